@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Everything that waits for the player or hands work to the desktop. The launcher
+// uses message boxes; tests use a scripted implementation.
+class Desktop
+{
+public:
+    virtual ~Desktop() = default;
+
+    virtual void information(const QString &title, const QString &text) = 0;
+    // True for Yes; No and closing the box count as No.
+    virtual bool question(const QString &title, const QString &text) = 0;
+    // Rich-text prompt with one check box; onTicked runs each time the box becomes ticked.
+    virtual void rulesPrompt(const QString &title, const QString &richText,
+                             const QString &checkBoxText, const std::function<void()> &onTicked) = 0;
+    virtual void openLink(const QString &webLink) = 0;
+};

@@ -1,0 +1,143 @@
+#include "launchersettings.h"
+
+#include "eventlog.h"
+#include "userprotection.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+const QString settingsPath = QStringLiteral("settings.xml");
+
+const QVector<QPair<QString, QString>> knownSettings = {
+    {QStringLiteral("login"), QString()},
+    {QStringLiteral("pass"), QString()},
+    {QStringLiteral("path_to_game"), QString()},
+    {QStringLiteral("language"), QString()},
+    {QStringLiteral("auto_check_update"), QStringLiteral("1")},
+    {QStringLiteral("skiped_FE_ATTRIB"), QString()},
+    {QStringLiteral("agree_rules"), QStringLiteral("0")},
+    {QStringLiteral("reinstall_base_game"), QStringLiteral("0")},
+};
+
+QMap<QString, QString> settingsMap;
+
+namespace {
+
+const QString passKey = QStringLiteral("pass");
+
+bool isSecretKey(const QString &key)
+{
+    return key == QLatin1String("login") || key == passKey;
+}
+
+// The digest lives protected on disk; a plain value from an older file is the digest itself.
+QString passFromFile(const QString &stored)
+{
+    if (!isProtectedText(stored))
+        return stored;
+    return QString::fromUtf8(unprotectForUser(stored));
+}
+
+QString passForFile(const QString &digest)
+{
+    if (digest.isEmpty())
+        return digest;
+    const QString protectedText = protectForUser(digest.toUtf8());
+    if (protectedText.isEmpty())
+        writeLog(QStringLiteral("Settings !! Couldn't protect the password, it is not stored"));
+    return protectedText;
+}
+
+QMap<QString, QString> readSettingsFile(QFile &file)
+{
+    QMap<QString, QString> values;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd() && !reader.hasError()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() == QLatin1String("SETTINGS"))
+            continue;
+        const QString name = reader.name().toString();
+        const QString text = reader.readElementText();
+        if (reader.hasError())
+            break;
+        values.insert(name, text);
+    }
+    return values;
+}
+
+} // namespace
+
+void readSettingsLauncher()
+{
+    QFile file(settingsPath);
+    const bool missing = !file.open(QIODevice::ReadOnly | QIODevice::Text);
+    QMap<QString, QString> values;
+    if (missing) {
+        writeLog(QStringLiteral("Init ## Settings file is missing, creating a new one."));
+    } else {
+        values = readSettingsFile(file);
+        file.close();
+    }
+
+    bool needsWrite = false;
+    for (const auto &[key, defaultValue] : knownSettings) {
+        if (values.contains(key)) {
+            const QString value = values.value(key);
+            settingsMap.insert(key, key == passKey ? passFromFile(value) : value);
+        } else {
+            settingsMap.insert(key, defaultValue);
+            needsWrite = needsWrite || !defaultValue.isEmpty();
+        }
+    }
+
+    if (missing)
+        settingsMap.insert(QStringLiteral("reinstall_base_game"), QStringLiteral("1"));
+    if (missing || needsWrite)
+        writeSettingsLauncher();
+}
+
+QString getSettingsLauncher(const QString &key)
+{
+    return settingsMap.value(key);
+}
+
+void updateSettingsLauncher(const QString &key, const QString &value)
+{
+    if (isSecretKey(key) && !value.isEmpty())
+        writeLog(QStringLiteral("updateSettingsLauncher('%1', [secret])").arg(key));
+    else
+        writeLog(QStringLiteral("updateSettingsLauncher('%1', '%2')").arg(key, value));
+
+    settingsMap.insert(key, value);
+    for (const auto &[known, defaultValue] : knownSettings) {
+        if (settingsMap.value(known).isEmpty() && !defaultValue.isEmpty())
+            settingsMap.insert(known, defaultValue);
+    }
+    writeSettingsLauncher();
+}
+
+void writeSettingsLauncher()
+{
+    if (QFile::exists(settingsPath))
+        QFile::setPermissions(settingsPath, QFile::permissions(settingsPath) | QFileDevice::WriteUser);
+
+    // Written beside the old file and renamed over it, so a failed write keeps the old settings.
+    QSaveFile file(settingsPath);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        writeLog(QStringLiteral("Settings !! Couldn't write settings.xml"));
+        return;
+    }
+    QXmlStreamWriter writer(&file);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(4);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("SETTINGS"));
+    for (auto it = settingsMap.cbegin(); it != settingsMap.cend(); ++it)
+        writer.writeTextElement(it.key(), it.key() == passKey ? passForFile(it.value()) : it.value());
+    // Ending the root element without ending the document leaves no line end after it.
+    writer.writeEndElement();
+    if (writer.hasError() || !file.commit())
+        writeLog(QStringLiteral("Settings !! Couldn't write settings.xml"));
+}

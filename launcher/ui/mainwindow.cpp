@@ -1,0 +1,72 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "eventlog.h"
+#include "fileutil.h"
+#include "localdata.h"
+#include "programnames.h"
+#include "widgetdesktop.h"
+
+#include <QCloseEvent>
+#include <QProcess>
+
+#include <cstdlib>
+
+MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    if (!desktop) {
+        ownDesktop = std::make_unique<WidgetDesktop>(this);
+        desktop = ownDesktop.get();
+    }
+    localData = new LocalData(desktop);
+    localData->resetLog();
+    connect(localData, &LocalData::downloading, this, &MainWindow::on_changeStatusFilesChecker);
+
+    writeLog(QStringLiteral("Init ## Version: %1 %2 %3, client OS: %4 %5")
+                 .arg(localData->name, localData->version, localData->releaseType, localData->clientOs,
+                      localData->cpuArchitecture));
+    ui->setupUi(this);
+    writeLog(QStringLiteral("Init ## Booting UI..."));
+    ui->StatusFrame->setCurrentIndex(1);
+    setWindowTitle(localData->name + QLatin1Char(' ') + localData->version + QLatin1Char(' ')
+                   + localData->releaseType + localData->titleSuffix);
+    show();
+    checkUpdaterPresence();
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::checkUpdaterPresence()
+{
+    if (isExistingFile(updaterProgramName()))
+        return;
+    writeLog(QStringLiteral("Init !! Updater executable is missing."));
+    localData->showMessage(tr("updater_not_found"));
+}
+
+void MainWindow::on_changeStatusFilesChecker(QString status)
+{
+    ui->launch_status->setText(status);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    quitLauncher();
+}
+
+void MainWindow::quitLauncher()
+{
+    QCoreApplication::quit();
+    if (gameProcess && gameProcess->state() != QProcess::NotRunning) {
+        writeLog(QStringLiteral("NFSW ## Game will be closed with the launcher as well."));
+        gameProcess->kill();
+    }
+    writeLog(QStringLiteral("Quit ## Exit has been requested."));
+    std::exit(0);
+}

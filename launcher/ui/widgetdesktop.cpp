@@ -1,0 +1,57 @@
+#include "widgetdesktop.h"
+
+#include "eventlog.h"
+#include "weblink.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QUrl>
+
+WidgetDesktop::WidgetDesktop(QWidget *parentWindow)
+    : parentWindow(parentWindow)
+{
+}
+
+void WidgetDesktop::information(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parentWindow);
+    box.exec();
+}
+
+bool WidgetDesktop::question(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Yes | QMessageBox::No, parentWindow);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void WidgetDesktop::rulesPrompt(const QString &title, const QString &richText, const QString &checkBoxText,
+                                const std::function<void()> &onTicked)
+{
+    QMessageBox box(QMessageBox::Information, title, richText, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setTextFormat(Qt::RichText);
+    box.setDefaultButton(QMessageBox::Cancel);
+    auto *checkBox = new QCheckBox(checkBoxText, &box);
+    box.setCheckBox(checkBox);
+    QObject::connect(checkBox, &QCheckBox::stateChanged, &box, [onTicked](int state) {
+        if (state == Qt::Checked)
+            onTicked();
+    });
+    // Links go through openLink, which hands only web addresses to the browser.
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        label->setOpenExternalLinks(false);
+        QObject::connect(label, &QLabel::linkActivated, &box, [this](const QString &link) { openLink(link); });
+    }
+    box.exec();
+}
+
+void WidgetDesktop::openLink(const QString &webLink)
+{
+    if (!isWebLink(webLink)) {
+        writeLog(QStringLiteral("openLink | refused, not a web address: ") + webLink);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(webLink));
+}

@@ -1,0 +1,28 @@
+#include "scripteddesktop.h"
+
+void ScriptedDesktop::information(const QString &title, const QString &text)
+{
+    shown.append({QStringLiteral("information"), title, text});
+}
+
+bool ScriptedDesktop::question(const QString &title, const QString &text)
+{
+    shown.append({QStringLiteral("question"), title, text});
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
+void ScriptedDesktop::rulesPrompt(const QString &title, const QString &richText, const QString &checkBoxText,
+                                  const std::function<void()> &onTicked)
+{
+    shown.append({QStringLiteral("rules"), title, richText});
+    rulesCheckBoxText = checkBoxText;
+    for (bool tick : rulesClicks) {
+        if (tick)
+            onTicked();
+    }
+}
+
+void ScriptedDesktop::openLink(const QString &webLink)
+{
+    openedLinks.append(webLink);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "desktop.h"
+
+#include <QQueue>
+#include <QStringList>
+
+// A desktop for tests: records what the launcher shows and answers from a script.
+class ScriptedDesktop : public Desktop
+{
+public:
+    struct Shown {
+        QString kind; // "information", "question" or "rules"
+        QString title;
+        QString text;
+    };
+
+    void information(const QString &title, const QString &text) override;
+    bool question(const QString &title, const QString &text) override;
+    void rulesPrompt(const QString &title, const QString &richText, const QString &checkBoxText,
+                     const std::function<void()> &onTicked) override;
+    void openLink(const QString &webLink) override;
+
+    QList<Shown> shown;
+    QStringList openedLinks;
+    QString rulesCheckBoxText;
+    // Answers for question(); an empty queue answers No, as closing the box would.
+    QQueue<bool> answers;
+    // Clicks on the rules check box, true for ticking, false for unticking.
+    QList<bool> rulesClicks;
+};

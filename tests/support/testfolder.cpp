@@ -1,0 +1,55 @@
+#include "testfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+TestFolder::TestFolder()
+    : previousDir(QDir::currentPath())
+    , previousHome(qgetenv("HOME"))
+{
+    QDir::setCurrent(dir.path());
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString runtime = dir.path() + QStringLiteral("/.run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+}
+
+TestFolder::~TestFolder()
+{
+    QDir::setCurrent(previousDir);
+    qputenv("HOME", previousHome);
+}
+
+QString TestFolder::path() const
+{
+    return dir.path();
+}
+
+QString TestFolder::filePath(const QString &name) const
+{
+    return dir.filePath(name);
+}
+
+QByteArray TestFolder::read(const QString &name) const
+{
+    QFile file(filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestFolder::write(const QString &name, const QByteArray &content) const
+{
+    QFile file(filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+}
+
+QStringList TestFolder::logLines() const
+{
+    QString text = QString::fromLocal8Bit(read(QStringLiteral("LOG.txt")));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh folder that is the current directory and the home folder while it lives,
+// so the launcher's relative files and per-user files never touch the real ones.
+class TestFolder
+{
+public:
+    TestFolder();
+    ~TestFolder();
+
+    QString path() const;
+    QString filePath(const QString &name) const;
+    QByteArray read(const QString &name) const;
+    void write(const QString &name, const QByteArray &content) const;
+    // Lines of LOG.txt without their line ends.
+    QStringList logLines() const;
+
+private:
+    QTemporaryDir dir;
+    QString previousDir;
+    QByteArray previousHome;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+// Looks at the X11 windows of another process, as a player's window manager would.
+namespace X11Windows {
+// Visible windows whose _NET_WM_PID is pid; empty without a display.
+QList<uint32_t> ofProcess(qint64 pid);
+// Asks each window of pid to close, like the title bar's close button; false when it has none.
+bool closeAll(qint64 pid);
+// Polls for a window of pid, up to timeoutMs.
+bool waitForWindow(qint64 pid, int timeoutMs);
+}

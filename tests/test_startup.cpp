@@ -1,0 +1,140 @@
+#include "testfolder.h"
+#include "x11windows.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// Exit status -42 as a POSIX parent sees it.
+constexpr int secondInstanceExit = -42 & 0xFF;
+
+bool waitForLogLine(const TestFolder &folder, const QString &line, int timeoutMs = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (folder.logLines().contains(line))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    void startLauncher(QProcess &launcher, const TestFolder &folder)
+    {
+        launcher.setWorkingDirectory(folder.path());
+        // The launcher must behave as it does for a player, not as a test program.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QTESTLIB_RUNNING");
+        launcher.setProcessEnvironment(environment);
+        launcher.setStandardOutputFile(QProcess::nullDevice());
+        launcher.setStandardErrorFile(folder.filePath("launcher-output.txt"), QIODevice::Append);
+        launcher.start(TAVRIX_BINARY, QStringList());
+        QVERIFY(launcher.waitForStarted());
+    }
+
+    void stopLauncher(QProcess &launcher)
+    {
+        if (launcher.state() != QProcess::NotRunning) {
+            launcher.kill();
+            launcher.waitForFinished();
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (the test suite runs under xvfb-run)");
+    }
+
+    void firstRunStartsCleanAndQuitsOnClose()
+    {
+        TestFolder folder;
+        folder.write("LOG.txt", "Quit ## a line of the previous run\n");
+        folder.write("Updater", "");
+        QProcess launcher;
+        startLauncher(launcher, folder);
+        QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
+
+        const QStringList lines = folder.logLines();
+        QVERIFY2(!lines.isEmpty(), "LOG.txt is empty");
+        QVERIFY2(QRegularExpression("^Init ## Version: Tavrix 2\\.4\\.1 Beta, client OS: \\S+_\\S+ \\S+$")
+                     .match(lines.first()).hasMatch(),
+                 qPrintable(lines.first()));
+        QVERIFY(!folder.read("LOG.txt").contains("previous run"));
+        QVERIFY(lines.contains("Init ## Booting UI..."));
+        QVERIFY(folder.read("settings.xml").contains("<reinstall_base_game>1</reinstall_base_game>"));
+
+        QVERIFY(X11Windows::closeAll(launcher.processId()));
+        QVERIFY(launcher.waitForFinished(15000));
+        QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launcher.exitCode(), 0);
+        QCOMPARE(folder.logLines().last(), QString("Quit ## Exit has been requested."));
+        QVERIFY(!folder.read("LOG.txt").contains("NFSW ##"));
+    }
+
+    void missingUpdaterIsReported()
+    {
+        TestFolder folder;
+        QProcess launcher;
+        startLauncher(launcher, folder);
+        QVERIFY(waitForLogLine(folder, "Init !! Updater executable is missing."));
+        stopLauncher(launcher);
+    }
+
+    void secondInstanceLeavesTheFirstAlone()
+    {
+        TestFolder folder;
+        folder.write("Updater", "");
+        QProcess first;
+        startLauncher(first, folder);
+        QVERIFY(X11Windows::waitForWindow(first.processId(), 15000));
+        const QByteArray log = folder.read("LOG.txt");
+        const QByteArray settings = folder.read("settings.xml");
+
+        QElapsedTimer timer;
+        timer.start();
+        QProcess second;
+        startLauncher(second, folder);
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitCode(), secondInstanceExit);
+        QVERIFY2(timer.elapsed() >= 2900, qPrintable(QString::number(timer.elapsed())));
+
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(folder.read("LOG.txt"), log);
+        QCOMPARE(folder.read("settings.xml"), settings);
+        stopLauncher(first);
+    }
+
+    void killedLauncherDoesNotBlockTheNextStart()
+    {
+        TestFolder folder;
+        folder.write("Updater", "");
+        QProcess first;
+        startLauncher(first, folder);
+        QVERIFY(X11Windows::waitForWindow(first.processId(), 15000));
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(5000));
+
+        QProcess next;
+        startLauncher(next, folder);
+        QVERIFY(X11Windows::waitForWindow(next.processId(), 15000));
+        QCOMPARE(next.state(), QProcess::Running);
+        stopLauncher(next);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
