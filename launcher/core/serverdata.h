@@ -20,6 +20,8 @@ public:
     QString engineUrl() const;
     bool checkMasterService();
     void refreshServerInformation();
+    // Offers a published launcher of a different version; ends the process when accepted.
+    void CheckUpdate();
 
     QString url_to_download_the_game() const { return m_url_to_download_the_game; }
     QString url_to_contentpack() const { return m_url_to_contentpack; }

@@ -60,8 +60,11 @@ void MainWindow::applyLaunchArguments()
 
 void MainWindow::checkUpdaterPresence()
 {
-    if (isExistingFile(updaterProgramName()))
+    if (isExistingFile(updaterProgramName())) {
+        if (!serverData->proxyMode && !serverData->directMode)
+            serverData->CheckUpdate();
         return;
+    }
     writeLog(QStringLiteral("Init !! Updater executable is missing."));
     localData->showMessage(tr("updater_not_found"));
 }
