@@ -23,6 +23,7 @@ struct Row
     std::function<std::optional<QString>(const GameSettings &)> save;
 };
 
+// Text that is not a decimal number counts as 0.
 int number(const QString &text)
 {
     return text.toInt();
@@ -64,20 +65,17 @@ Row sliderRow(const char *element, int GameSettings::*field, int maximum)
             [field](const GameSettings &values) { return decimal(values.*field); }};
 }
 
-// The game's top step is 4 while the slider's is 3.
+// The game's top step is 4 while the slider's is 3; loading clamps 4 to 3.
 constexpr int fileTop = 4;
 constexpr int sliderTop = 3;
 
 Row topStepRow(const char *element, int GameSettings::*field)
 {
-    return {QLatin1String(element), QString(),
-            [field](GameSettings &values, const QString &text) {
-                const int value = number(text);
-                values.*field = std::clamp(value == fileTop ? sliderTop : value, 0, sliderTop);
-            },
-            [field](const GameSettings &values) {
-                return decimal(values.*field == sliderTop ? fileTop : values.*field);
-            }};
+    Row row = sliderRow(element, field, sliderTop);
+    row.save = [field](const GameSettings &values) {
+        return decimal(values.*field == sliderTop ? fileTop : values.*field);
+    };
+    return row;
 }
 
 // A list whose entries stand, in item order, for these file texts.
@@ -111,28 +109,31 @@ const QStringList carDetails = {QStringLiteral("0"), QStringLiteral("1")};
 const QStringList anisotropyLevels = {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4"),
                                       QStringLiteral("8"), QStringLiteral("16")};
 
+// Writes what the source row saves into an attribute, which is not read.
+Row attributeRow(const char *element, const char *attribute, Row source)
+{
+    source.element = QLatin1String(element);
+    source.attribute = QLatin1String(attribute);
+    source.load = nullptr;
+    return source;
+}
+
 const std::vector<Row> &basicRows()
 {
-    static const std::vector<Row> rows = [] {
-        std::vector<Row> list = {
-            textListRow("Language", &GameSettings::language, languages),
-            checkRow("screenwindowed", &GameSettings::screenWindowed),
-            invertedCheckRow("enableaero", &GameSettings::disableAero),
-            checkRow("vsyncon", &GameSettings::vsync),
-            textRow("screenrefresh", &GameSettings::screenRefresh),
-            textRow("screenheight", &GameSettings::screenHeight),
-            textRow("screenwidth", &GameSettings::screenWidth),
-            textRow("brightness", &GameSettings::brightness),
-            textRow("pixelaspectratiooverride", &GameSettings::pixelAspectRatioOverride),
-            numberListRow("audiomode", &GameSettings::audioMode, audioModes),
-        };
-        Row audioOptions = numberListRow("AudioOptions", &GameSettings::audioMode, audioModes);
-        audioOptions.attribute = QStringLiteral("AudioMode");
-        audioOptions.load = nullptr;
-        list.push_back(audioOptions);
-        list.push_back(sliderRow("performancelevel", &GameSettings::performanceLevel, maxPerformanceLevel));
-        return list;
-    }();
+    static const std::vector<Row> rows = {
+        textListRow("Language", &GameSettings::language, languages),
+        checkRow("screenwindowed", &GameSettings::screenWindowed),
+        invertedCheckRow("enableaero", &GameSettings::disableAero),
+        checkRow("vsyncon", &GameSettings::vsync),
+        textRow("screenrefresh", &GameSettings::screenRefresh),
+        textRow("screenheight", &GameSettings::screenHeight),
+        textRow("screenwidth", &GameSettings::screenWidth),
+        textRow("brightness", &GameSettings::brightness),
+        textRow("pixelaspectratiooverride", &GameSettings::pixelAspectRatioOverride),
+        numberListRow("audiomode", &GameSettings::audioMode, audioModes),
+        attributeRow("AudioOptions", "AudioMode", numberListRow("audiomode", &GameSettings::audioMode, audioModes)),
+        sliderRow("performancelevel", &GameSettings::performanceLevel, maxPerformanceLevel),
+    };
     return rows;
 }
 
