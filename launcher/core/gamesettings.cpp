@@ -13,6 +13,9 @@
 
 namespace {
 
+// The detailed settings are saved and shown only at this level.
+constexpr int maxPerformanceLevel = 5;
+
 // One element of the file and how its text maps to a value of the page. An empty
 // save result leaves the element as it is; a row without load is written only.
 struct Row

@@ -41,8 +41,6 @@ struct GameSettings
     int anisotropyRoad = 0;            // af_road: as af_world
 };
 
-constexpr int maxPerformanceLevel = 5;
-
 // Loads every known element that occurs, up to the end of the document or its first XML
 // error; values whose element does not occur keep what they held. Returns whether the
 // file holds visualtreatment, the sign that the game has written the detailed settings.
