@@ -1,0 +1,141 @@
+#include "filedownloader.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+// Every download of the process shares one access manager. It is created on first use,
+// once the application object exists, and goes with it.
+QNetworkAccessManager &sharedNetworkManager()
+{
+    static QNetworkAccessManager *manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+} // namespace
+
+FileDownloader::FileDownloader(const QUrl &url, const QString &outputPath, QObject *parent)
+    : QObject(parent)
+    , outputFile(outputPath)
+    , outputPath(outputPath)
+    , inMemory(false)
+{
+    if (outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        startDownload(url);
+        return;
+    }
+    qWarning() << "FileDownloader: cannot open output file:" << outputPath << "—" << outputFile.errorString();
+    // Reported from the event loop, so a caller that connects after construction still hears it.
+    QTimer::singleShot(0, this, &FileDownloader::downloaded);
+}
+
+FileDownloader::FileDownloader(const QUrl &url, QObject *parent)
+    : QObject(parent)
+    , inMemory(true)
+{
+    startDownload(url);
+}
+
+FileDownloader::~FileDownloader()
+{
+    if (outputFile.isOpen())
+        outputFile.close();
+}
+
+const QByteArray &FileDownloader::downloadedData() const
+{
+    return memoryData;
+}
+
+void FileDownloader::startDownload(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, maxDownloadBufferSize);
+    reply = sharedNetworkManager().get(request);
+    speedTimer.start();
+    lastBytesReceived = 0;
+    connect(reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &FileDownloader::onFinished);
+    connect(reply, &QNetworkReply::errorOccurred, this, &FileDownloader::onError);
+    connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::onDownloadProgress);
+}
+
+void FileDownloader::writeOut()
+{
+    if (!writeBuffer.isEmpty())
+        outputFile.write(writeBuffer);
+    writeBuffer.clear();
+}
+
+void FileDownloader::onReadyRead()
+{
+    if (inMemory) {
+        memoryData.append(reply->readAll());
+        return;
+    }
+    if (!outputFile.isOpen())
+        return;
+    writeBuffer.append(reply->readAll());
+    if (writeBuffer.size() >= writeThreshold)
+        writeOut();
+}
+
+void FileDownloader::onFinished()
+{
+    const QByteArray rest = reply->readAll();
+    if (reply->error() != QNetworkReply::NoError) {
+        qWarning() << "FileDownloader: failed —" << reply->errorString();
+        if (inMemory) {
+            memoryData.clear();
+        } else {
+            outputFile.close();
+            QFile::remove(outputPath);
+        }
+    } else if (!inMemory) {
+        if (outputFile.isOpen()) {
+            writeBuffer.append(rest);
+            writeOut();
+            outputFile.flush();
+            outputFile.close();
+            qDebug() << "FileDownloader: file closed —" << outputPath;
+        } else {
+            qDebug() << "FileDownloader: onFinished — file was NOT open, nothing written!";
+        }
+    } else {
+        memoryData.append(rest);
+    }
+    reply->deleteLater();
+    reply = nullptr;
+    emit downloaded();
+}
+
+void FileDownloader::onError(QNetworkReply::NetworkError code)
+{
+    const QString errorText = reply->errorString();
+    qWarning() << "FileDownloader: network error:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code)
+               << errorText;
+    emit downloadError(errorText);
+}
+
+void FileDownloader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    const qint64 elapsed = speedTimer.elapsed();
+    if (elapsed <= 0)
+        return;
+    const double speed = (bytesReceived - lastBytesReceived) / (elapsed / 1000.0) / bytesPerMegabyte;
+    lastBytesReceived = bytesReceived;
+    speedTimer.restart();
+    emit downloadProgress(bytesReceived, bytesTotal, speed);
+}
+
+QString formatDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, double speedMBps)
+{
+    const qint64 percent = bytesTotal > 0 ? bytesReceived * 100 / bytesTotal : 0;
+    return QString::number(percent) + QStringLiteral("% | ") + QString::number(speedMBps, 'f', 1)
+           + QStringLiteral(" MB/s");
+}
