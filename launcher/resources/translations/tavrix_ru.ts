@@ -75,11 +75,11 @@
     <name>MainWindow</name>
     <message>
         <source>Anisotropic Filtering (road):</source>
-        <translation>Анизотропная фильтрация (дорога):</translation>
+        <translation>Анизотропия (дорога):</translation>
     </message>
     <message>
         <source>Anisotropic Filtering (world):</source>
-        <translation>Анизотропная фильтрация (мир):</translation>
+        <translation>Анизотропия (мир):</translation>
     </message>
     <message>
         <source>Anti-Aliasing (FSAA):</source>
