@@ -98,6 +98,30 @@ private slots:
         QCOMPARE(desktop.shown[0].text, QString("Fields are not filled."));
     }
 
+    void enterInAFieldSendsItsForm_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("sign-in e-mail") << "auth_auth_email_lineEdit" << "on_auth_auth_send_button_clicked";
+        QTest::newRow("sign-in password") << "auth_auth_pass_lineEdit" << "on_auth_auth_send_button_clicked";
+        QTest::newRow("registration e-mail") << "auth_reg_email_lineEdit" << "on_auth_reg_send_button_clicked";
+        QTest::newRow("registration repetition") << "auth_reg_passa_lineEdit" << "on_auth_reg_send_button_clicked";
+    }
+    void enterInAFieldSendsItsForm()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, logLine);
+        TestFolder folder;
+        startIn(folder);
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        desktop.shown.clear();
+        QTest::keyClick(child(window, qPrintable(field)), Qt::Key_Return);
+        QCOMPARE(folder.logLines().count(logLine), 1);
+        QCOMPARE(desktop.shown.size(), 1);
+        QCOMPARE(desktop.shown[0].text, QString("Fields are not filled."));
+    }
+
     void registrationChecksTheFormBeforeAsking_data()
     {
         QTest::addColumn<QString>("email");

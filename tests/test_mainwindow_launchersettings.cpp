@@ -78,6 +78,7 @@ private slots:
         QCOMPARE(getSettingsLauncher("path_to_game"), expected);
         QCOMPARE(field->text(), expected);
         QCOMPARE(field->cursorPosition(), 0);
+        QCOMPARE(field->toolTip(), expected);
         QVERIFY(folder.logLines().contains("change_path_to_the_game"));
         QCOMPARE(desktop.shown.size(), 2);
         QVERIFY(desktop.shown[0].text.startsWith("Please indicate where the file \"nfsw.exe\" is located."));

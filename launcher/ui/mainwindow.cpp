@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 
@@ -39,6 +40,7 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
                  .arg(localData->name, localData->version, localData->releaseType, localData->clientOs,
                       localData->cpuArchitecture));
     ui->setupUi(this);
+    connectEnterKeys();
     writeLog(QStringLiteral("Init ## Booting UI..."));
     ui->StatusFrame->setCurrentIndex(1);
     serverData = new ServerData(localData);
@@ -61,6 +63,15 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
 MainWindow::~MainWindow()
 {
     delete ui;
+}
+
+void MainWindow::connectEnterKeys()
+{
+    // The forms' buttons take no focus, so Enter in a field sends its form.
+    for (QLineEdit *field : {ui->auth_auth_email_lineEdit, ui->auth_auth_pass_lineEdit})
+        connect(field, &QLineEdit::returnPressed, ui->auth_auth_send_button, &QPushButton::click);
+    for (QLineEdit *field : {ui->auth_reg_email_lineEdit, ui->auth_reg_pass_lineEdit, ui->auth_reg_passa_lineEdit})
+        connect(field, &QLineEdit::returnPressed, ui->auth_reg_send_button, &QPushButton::click);
 }
 
 void MainWindow::applyLaunchArguments()

@@ -76,6 +76,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void connectEnterKeys();
     void applyLaunchArguments();
     void checkUpdaterPresence();
     void refreshWindowTitle();

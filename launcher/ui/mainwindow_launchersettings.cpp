@@ -11,9 +11,11 @@
 
 void MainWindow::showGamePath()
 {
-    ui->path_to_the_game->setText(getSettingsLauncher(QStringLiteral("path_to_game")));
-    // The start of a long path says more than its end.
+    const QString gamePath = getSettingsLauncher(QStringLiteral("path_to_game"));
+    ui->path_to_the_game->setText(gamePath);
+    // The start of a long path says more than its end; the whole path is in the tool tip.
     ui->path_to_the_game->setCursorPosition(0);
+    ui->path_to_the_game->setToolTip(gamePath);
 }
 
 void MainWindow::on_change_path_to_the_game_clicked()
