@@ -4,6 +4,11 @@
 #include <QByteArray>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // Runs a test class that builds real main windows. The launcher inside sees the launch
 // letter "d" and host as its command line, so every request it makes goes to that host on
 // loopback and no update check runs; the test's own arguments go to Qt Test.
@@ -25,4 +30,21 @@ int runWindowTest(int argc, char **argv, const QByteArray &host)
 inline QByteArray unreachableHost()
 {
     return QByteArrayLiteral("http://127.0.0.1:1");
+}
+
+// A port of 127.0.0.1 that was free a moment ago, found before any Qt object exists, so
+// a server can be started on it once the window's command line names it.
+inline quint16 freeLoopbackPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    quint16 port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
 }
