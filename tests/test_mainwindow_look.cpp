@@ -39,14 +39,8 @@ QStringList problemsOf(QWidget *page, QWidget *window)
         QSize needed;
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             text = label->text();
-            if (!text.isEmpty()) {
-                const QRect room = label->contentsRect();
-                needed = label->wordWrap() ? QSize(room.width(), label->heightForWidth(room.width()))
-                                           : label->minimumSizeHint().boundedTo(label->sizeHint());
-                if (label->wordWrap() && needed.height() <= room.height())
-                    continue;
-                needed = label->wordWrap() ? needed : label->sizeHint();
-            }
+            needed = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
+                                       : label->sizeHint();
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             text = button->text();
             needed = button->sizeHint();
