@@ -146,6 +146,9 @@ private slots:
         QTest::newRow("en gap") << "en" << "MainWindow" << "reset FE_ATTRIB.bin" << "";
         QTest::newRow("en caption without text") << "en" << "MainWindow" << "PLAY" << "";
         QTest::newRow("en local data") << "en" << "LocalData" << "this_not_the_game_folder" << "This not the game folder";
+        // An English sentence where a Russian one would show in the English interface.
+        QTest::newRow("en install folder") << "en" << "LocalData" << "set_game_path_new"
+                                           << "Choose the folder to install the game in.";
         QTest::newRow("en update") << "en" << "QObject" << "New_version_found"
                                    << "New type_release version last_version found. Update?";
         QTest::newRow("ru gap") << "ru" << "MainWindow" << "Stereo" << "";
