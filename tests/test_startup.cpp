@@ -31,7 +31,9 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    void startLauncher(QProcess &launcher, const TestFolder &folder, const QStringList &arguments = {})
+    // Direct mode against a closed loopback port by default: no test reaches outside this machine.
+    void startLauncher(QProcess &launcher, const TestFolder &folder,
+                       const QStringList &arguments = {"-d", "http://127.0.0.1:1"})
     {
         launcher.setWorkingDirectory(folder.path());
         // The launcher must behave as it does for a player, not as a test program.
@@ -102,24 +104,21 @@ private slots:
         stopLauncher(launcher);
     }
 
-    void updateCheckRunsOnlyWithoutACustomHost_data()
+    void customHostSkipsTheUpdateCheck_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("checked");
-        QTest::newRow("no arguments") << QStringList() << true;
-        QTest::newRow("direct mode") << QStringList{"-d", "http://127.0.0.1:9"} << false;
-        QTest::newRow("proxy mode") << QStringList{"-p", "http://127.0.0.1:9"} << false;
+        QTest::newRow("direct mode") << QStringList{"-d", "http://127.0.0.1:9"};
+        QTest::newRow("proxy mode") << QStringList{"-p", "http://127.0.0.1:9"};
     }
-    void updateCheckRunsOnlyWithoutACustomHost()
+    void customHostSkipsTheUpdateCheck()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(bool, checked);
         TestFolder folder;
         folder.write("Updater", "");
         QProcess launcher;
         startLauncher(launcher, folder, arguments);
         QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
-        QCOMPARE(folder.logLines().contains("CheckUpdate"), checked);
+        QVERIFY(!folder.logLines().contains("CheckUpdate"));
         stopLauncher(launcher);
     }
 
