@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gamesettings.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -66,6 +68,8 @@ private slots:
     void on_webMapButton_clicked();
     void on_reset_fe_attrib_clicked();
     void on_reinstall_check_clicked();
+    void on_gs_button_clicked();
+    void on_save_button_clicked();
 
 public slots:
     void on_changeStatusFilesChecker(QString status);
@@ -84,6 +88,8 @@ private:
     void showGamePath();
     void openWebLink(const QString &link);
     void recoverPassword();
+    GameSettings gameSettingsOnPage() const;
+    void showGameSettings(const GameSettings &values);
 
     std::unique_ptr<Desktop> ownDesktop;
     QProcess *gameProcess = nullptr;
