@@ -116,16 +116,25 @@ private slots:
         QVERIFY(expected.size() > cutAfter);
         server->rule({{"path", path}, {"cutAfter", cutAfter}});
 
-        const HttpAnswer cut = client->get(path);
+        const HttpAnswer cut = client->rawGet(path.toUtf8());
+        QCOMPARE(cut.status, 200);
         QCOMPARE(cut.announcedLength, qint64(expected.size()));
-        QVERIFY2(cut.error != QNetworkReply::NoError, qPrintable(QString::number(cut.error)));
         QCOMPARE(cut.body, expected.left(cutAfter));
+        QCOMPARE(cut.error, QNetworkReply::RemoteHostClosedError);
 
-        // A cut beyond the end sends the whole body and keeps the connection.
+        // Qt's own client gets the same bytes. Qt 5.15 at times finishes such a reply without
+        // an error, so its error code is not checked here: a downloader must compare the
+        // bytes it received with the Content-Length itself.
+        const HttpAnswer seenByQt = client->get(path);
+        QCOMPARE(seenByQt.announcedLength, qint64(expected.size()));
+        QCOMPARE(seenByQt.body, expected.left(cutAfter));
+
+        // A cut at the end or beyond sends the whole body.
         server->rule({{"path", path}, {"cutAfter", expected.size()}});
-        const HttpAnswer full = client->get(path);
+        const HttpAnswer full = client->rawGet(path.toUtf8());
         QCOMPARE(full.error, QNetworkReply::NoError);
         QCOMPARE(full.body, expected);
+        QCOMPARE(client->get(path).body, expected);
     }
 
     void delayHoldsOnlyItsOwnPath()

@@ -72,6 +72,7 @@ HttpAnswer HttpClient::rawGet(const QByteArray &target) const
     QTcpSocket socket;
     socket.connectToHost(url.host(), quint16(url.port()));
     HttpAnswer answer;
+    answer.error = QNetworkReply::ConnectionRefusedError;
     if (!socket.waitForConnected(answerTimeoutMs))
         return answer;
     socket.write("GET " + target + " HTTP/1.1\r\nHost: " + url.host().toLatin1() + "\r\nConnection: close\r\n\r\n");
@@ -81,7 +82,22 @@ HttpAnswer HttpClient::rawGet(const QByteArray &target) const
         socket.waitForReadyRead(1000);
     const QByteArray all = socket.readAll();
     const int headerEnd = all.indexOf("\r\n\r\n");
-    answer.status = all.left(all.indexOf("\r\n")).split(' ').value(1).toInt();
+    const QList<QByteArray> headerLines = all.left(headerEnd).split('\n');
+    answer.status = headerLines.value(0).split(' ').value(1).toInt();
+    for (const QByteArray &line : headerLines) {
+        const int colon = line.indexOf(':');
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "content-length")
+            answer.announcedLength = line.mid(colon + 1).trimmed().toLongLong();
+        else if (name == "content-type")
+            answer.contentType = line.mid(colon + 1).trimmed();
+    }
     answer.body = headerEnd < 0 ? QByteArray() : all.mid(headerEnd + 4);
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        answer.error = QNetworkReply::TimeoutError;
+    else if (headerEnd < 0 || answer.body.size() < answer.announcedLength)
+        answer.error = QNetworkReply::RemoteHostClosedError;
+    else
+        answer.error = QNetworkReply::NoError;
     return answer;
 }

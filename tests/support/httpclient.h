@@ -30,6 +30,8 @@ public:
     // Waits at most 30 s for the reply, then reads and deletes it.
     static HttpAnswer waitFor(QNetworkReply *reply);
     // One GET on its own connection with the target sent exactly as given, ".." parts included.
+    // The answer is read until the server closes; a body shorter than its Content-Length
+    // gives RemoteHostClosedError.
     HttpAnswer rawGet(const QByteArray &target) const;
 
 private:
