@@ -326,6 +326,19 @@ private slots:
         QCOMPARE(readRecords(second, count).value(0).fileName, QString("nfsw.exe"));
     }
 
+    void builderTakesRelativePaths()
+    {
+        QDir().mkpath(folder->filePath("served/GLOBAL"));
+        folder->write("served/GLOBAL/FE_ATTRIB.bin", "attributes");
+        QCOMPARE(buildManifest("served", "manifest.bin", {"--non-strict", "GLOBAL/FE_ATTRIB.bin"}), QString());
+        QString count;
+        const QList<Record> records = readRecords(folder->read("manifest.bin"), count);
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].directory, QString("GLOBAL/"));
+        QCOMPARE(records[0].downloadPath, QString("GLOBAL/FE_ATTRIB.bin"));
+        QCOMPARE(records[0].strictFlag, QString("false"));
+    }
+
     void builderLeavesItsOwnOutputOut()
     {
         QDir().mkpath(folder->filePath("served"));

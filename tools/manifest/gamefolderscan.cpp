@@ -54,7 +54,8 @@ QStringList filesUnder(const QDir &folder, const QString &excludedFile)
 ScanResult scanGameFolder(const ScanRequest &request)
 {
     ScanResult result;
-    const QDir folder(request.folder);
+    // Absolute, since QDir makes no relative path of two relative ones.
+    const QDir folder(QFileInfo(request.folder).absoluteFilePath());
     if (!QFileInfo(request.folder).isDir()) {
         result.error = QStringLiteral("'%1' is not a folder").arg(request.folder);
         return result;
