@@ -26,6 +26,7 @@ FileDownloader::FileDownloader(const QUrl &url, const QString &outputPath, QObje
     , inMemory(false)
 {
     if (outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        writeBuffer.reserve(writeThreshold + readBufferSize);
         startDownload(url);
         return;
     }
@@ -57,6 +58,8 @@ void FileDownloader::startDownload(const QUrl &url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, maxDownloadBufferSize);
     reply = sharedNetworkManager().get(request);
+    // Without a bound the network thread outruns the disk and queues the whole body in memory.
+    reply->setReadBufferSize(readBufferSize);
     speedTimer.start();
     lastBytesReceived = 0;
     connect(reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
@@ -65,11 +68,30 @@ void FileDownloader::startDownload(const QUrl &url)
     connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::onDownloadProgress);
 }
 
-void FileDownloader::writeOut()
+bool FileDownloader::writeOut()
 {
-    if (!writeBuffer.isEmpty())
-        outputFile.write(writeBuffer);
-    writeBuffer.clear();
+    if (!writeBuffer.isEmpty() && outputFile.write(writeBuffer) != writeBuffer.size())
+        writeError = outputFile.errorString();
+    // Keeps the reserved capacity, so the next chunk is gathered without reallocating.
+    writeBuffer.resize(0);
+    return writeError.isEmpty();
+}
+
+void FileDownloader::discardOutput()
+{
+    outputFile.close();
+    QFile::remove(outputPath);
+}
+
+void FileDownloader::appendAvailable()
+{
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const int start = writeBuffer.size();
+    writeBuffer.resize(start + int(available));
+    const qint64 read = reply->read(writeBuffer.data() + start, available);
+    writeBuffer.resize(start + int(qMax<qint64>(read, 0)));
 }
 
 void FileDownloader::onReadyRead()
@@ -80,34 +102,37 @@ void FileDownloader::onReadyRead()
     }
     if (!outputFile.isOpen())
         return;
-    writeBuffer.append(reply->readAll());
-    if (writeBuffer.size() >= writeThreshold)
-        writeOut();
+    appendAvailable();
+    // A full disk ends the transfer as a failure instead of leaving a short file behind.
+    if (writeBuffer.size() >= writeThreshold && !writeOut())
+        reply->abort();
 }
 
 void FileDownloader::onFinished()
 {
-    const QByteArray rest = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
+        reply->readAll();
         qWarning() << "FileDownloader: failed —" << reply->errorString();
-        if (inMemory) {
+        if (inMemory)
             memoryData.clear();
-        } else {
-            outputFile.close();
-            QFile::remove(outputPath);
-        }
+        else
+            discardOutput();
     } else if (!inMemory) {
         if (outputFile.isOpen()) {
-            writeBuffer.append(rest);
-            writeOut();
-            outputFile.flush();
-            outputFile.close();
-            qDebug() << "FileDownloader: file closed —" << outputPath;
+            appendAvailable();
+            if (writeOut() && outputFile.flush()) {
+                outputFile.close();
+                qDebug() << "FileDownloader: file closed —" << outputPath;
+            } else {
+                qWarning() << "FileDownloader: failed —" << outputFile.errorString();
+                emit downloadError(outputFile.errorString());
+                discardOutput();
+            }
         } else {
             qDebug() << "FileDownloader: onFinished — file was NOT open, nothing written!";
         }
     } else {
-        memoryData.append(rest);
+        memoryData.append(reply->readAll());
     }
     reply->deleteLater();
     reply = nullptr;
@@ -116,7 +141,7 @@ void FileDownloader::onFinished()
 
 void FileDownloader::onError(QNetworkReply::NetworkError code)
 {
-    const QString errorText = reply->errorString();
+    const QString errorText = writeError.isEmpty() ? reply->errorString() : writeError;
     qWarning() << "FileDownloader: network error:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code)
                << errorText;
     emit downloadError(errorText);
