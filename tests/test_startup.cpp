@@ -65,8 +65,10 @@ private slots:
         folder.write("LOG.txt", "Quit ## a line of the previous run\n");
         folder.write("Updater", "");
         QProcess launcher;
-        startLauncher(launcher, folder);
+        // An unreachable loopback host: the start-up ends with its connection message.
+        startLauncher(launcher, folder, {"-d", "http://127.0.0.1:1"});
         QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
+        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
 
         const QStringList lines = folder.logLines();
         QVERIFY2(!lines.isEmpty(), "LOG.txt is empty");
@@ -77,8 +79,14 @@ private slots:
         QVERIFY(lines.contains("Init ## Booting UI..."));
         QVERIFY(folder.read("settings.xml").contains("<reinstall_base_game>1</reinstall_base_game>"));
 
-        QVERIFY(X11Windows::closeAll(launcher.processId()));
-        QVERIFY(launcher.waitForFinished(15000));
+        // The player dismisses the message, then closes the window.
+        QElapsedTimer timer;
+        timer.start();
+        while (launcher.state() != QProcess::NotRunning && timer.elapsed() < 15000) {
+            X11Windows::closeAll(launcher.processId());
+            launcher.waitForFinished(500);
+        }
+        QCOMPARE(launcher.state(), QProcess::NotRunning);
         QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.exitCode(), 0);
         QCOMPARE(folder.logLines().last(), QString("Quit ## Exit has been requested."));
