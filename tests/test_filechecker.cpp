@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 #include <unistd.h>
@@ -107,7 +108,11 @@ class TestFileChecker : public QObject
     }
 
 private slots:
-    void initTestCase() { Q_INIT_RESOURCE(resources); }
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        Q_INIT_RESOURCE(translations);
+    }
 
     void init()
     {
@@ -218,6 +223,27 @@ private slots:
         QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
         QCOMPARE(folder->logLines().size(), 9 + 1);
         QCOMPARE(snapshot(g), expectedFiles);
+    }
+
+    void statusTextsInEnglish()
+    {
+        served("GLOBAL/big.bin", QByteArray(2 * 1024 * 1024, 'e'));
+        buildManifest();
+        server->rule({{"path", "/files/game/GLOBAL/big.bin"}, {"delayMs", 30}});
+        QTranslator english;
+        QVERIFY(english.load(":/resources/translations/tavrix_en"));
+        QCoreApplication::installTranslator(&english);
+        QSignalSpy status(data, &LocalData::downloading);
+        const bool result = check();
+        QCoreApplication::removeTranslator(&english);
+
+        QVERIFY(result);
+        QVERIFY(status.size() >= 3);
+        QCOMPARE(status.first().at(0).toString(), QString("Verifying Velmora files: 1/2"));
+        QCOMPARE(status.last().at(0).toString(), QString("Verifying Velmora files: 2/2"));
+        const QRegularExpression progress("^Updating Velmora files: 1/2 \\| \\d{1,3}% \\| \\d+\\.\\d MB/s$");
+        for (int i = 1; i < status.size() - 1; ++i)
+            QVERIFY2(progress.match(status.at(i).at(0).toString()).hasMatch(), qPrintable(status.at(i).at(0).toString()));
     }
 
     void aFileIsInPlaceOnlyOnceComplete()
