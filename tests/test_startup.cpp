@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
 
 namespace {
@@ -30,6 +32,8 @@ bool waitForLogLine(const TestFolder &folder, const QString &line, int timeoutMs
 class TestStartup : public QObject
 {
     Q_OBJECT
+
+    xcb_connection_t *display = nullptr;
 
     // Direct mode against a closed loopback port by default: no test reaches outside this machine.
     void startLauncher(QProcess &launcher, const TestFolder &folder,
@@ -59,6 +63,15 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (the test suite runs under xvfb-run)");
+        // An X server resets when its last client leaves; a launcher starting at that
+        // moment cannot connect. This connection keeps the server from resetting.
+        display = xcb_connect(nullptr, nullptr);
+    }
+
+    void cleanupTestCase()
+    {
+        if (display)
+            xcb_disconnect(display);
     }
 
     void firstRunStartsCleanAndQuitsOnClose()
@@ -129,6 +142,8 @@ private slots:
         QProcess first;
         startLauncher(first, folder);
         QVERIFY(X11Windows::waitForWindow(first.processId(), 15000));
+        // The first launcher is idle once it has told the player that the server is away.
+        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
         const QByteArray log = folder.read("LOG.txt");
         const QByteArray settings = folder.read("settings.xml");
 

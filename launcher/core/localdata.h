@@ -5,6 +5,8 @@
 #include <QString>
 
 class Desktop;
+struct FileCheckRun;
+struct ManifestRecord;
 
 // The launcher's own identity, its description of the client machine, its standard
 // message boxes, and the player-facing operations on local data.
@@ -34,6 +36,21 @@ public:
     bool setPathToGame(bool force);
     void createShortcut(const QString &launcherFolder, const QString &targetFolder);
 
+    // Reading the manifest: raw bytes at a cursor, a field's length prefix, one field.
+    QByteArray takeBytes(const QByteArray &data, int &cursor, int count);
+    int readFieldLength(const QByteArray &twoBytes);
+    QString readManifestField(const QByteArray &data, const QByteArray &key, int &cursor, bool &end);
+    // Checks magic, signature and version; leaves the cursor at the first field.
+    bool readManifestHeader(const QByteArray &data, int &cursor, QString &fileCount, QByteArray &key);
+
+    // Makes the game folder match the server's manifest; false at the first failure.
+    bool FileChecker(const QString &manifestUrl, const QString &downloadBaseUrl, QString &attributesChecksum);
+    void downloadGameFile(const QString &downloadBaseUrl, const QString &downloadPath, const QString &localPath,
+                          const QString &fileCount, const QString &recordNumber);
+    // Whether FE_ATTRIB.bin at path gives way to the server's version; may ask the player.
+    bool needsFeAttribUpdate(const QString &path, const QString &checksum);
+    void refreshFeAttribDefault(const QString &path);
+
     QString name;
     QString version;
     QString releaseType;
@@ -56,4 +73,11 @@ signals:
 private:
     QString boxTitle() const;
     void readIdentity();
+    bool readHeaderText(const QByteArray &data, int &cursor, QString &text);
+    QByteArray fetchManifest(const QString &manifestUrl);
+    bool checkRecord(const ManifestRecord &record, FileCheckRun &run, QString &attributesChecksum);
+    bool needsReplacing(const ManifestRecord &record, const QString &localPath, const QString &md5);
+    bool replaceGameFile(const ManifestRecord &record, const QString &localPath, const QString &md5,
+                         FileCheckRun &run);
+    bool removeGameFile(const QString &localPath, const QString &announcement, FileCheckRun &run);
 };
