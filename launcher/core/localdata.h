@@ -5,6 +5,9 @@
 #include <QString>
 
 class Desktop;
+struct SafeUnzipResult;
+template<typename T>
+class QFutureWatcher;
 
 // The launcher's own identity, its description of the client machine, its standard
 // message boxes, and the player-facing operations on local data.
@@ -29,6 +32,13 @@ public:
     bool askYesNo(const QString &text);
     void resetLog();
     void askRulesAgreement(const QString &rulesLink);
+
+    // Base game installation: true once the archive has been fetched and its unpacking
+    // started; the outcome then comes as unpackFinished() or reInstallFailed().
+    bool installBaseGame(const QString &archiveUrl);
+    void downloadBaseGameArchive(const QString &archiveUrl, const QString &archivePath);
+    void unpackBaseGameArchive(const QString &folder, const QString &archivePath);
+    void finishBaseGameUnpack(const QString &archivePath, QFutureWatcher<SafeUnzipResult> *watcher);
 
     QString name;
     QString version;

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
@@ -48,6 +49,11 @@ void WidgetDesktop::rulesPrompt(const QString &title, const QString &richText, c
         QObject::connect(label, &QLabel::linkActivated, &box, [this](const QString &link) { openLink(link); });
     }
     box.exec();
+}
+
+QString WidgetDesktop::chooseFolder(const QString &title, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(parentWindow, title, folder, QFileDialog::ShowDirsOnly);
 }
 
 void WidgetDesktop::openLink(const QString &webLink)

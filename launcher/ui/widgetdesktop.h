@@ -15,6 +15,7 @@ public:
     bool question(const QString &title, const QString &text) override;
     void rulesPrompt(const QString &title, const QString &richText, const QString &checkBoxText,
                      const std::function<void()> &onTicked) override;
+    QString chooseFolder(const QString &title, const QString &folder) override;
     void openLink(const QString &webLink) override;
 
 private:

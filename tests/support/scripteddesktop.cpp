@@ -22,6 +22,12 @@ void ScriptedDesktop::rulesPrompt(const QString &title, const QString &richText,
     }
 }
 
+QString ScriptedDesktop::chooseFolder(const QString &title, const QString &folder)
+{
+    shown.append({QStringLiteral("folder"), title, folder});
+    return folders.isEmpty() ? QString() : folders.dequeue();
+}
+
 void ScriptedDesktop::openLink(const QString &webLink)
 {
     openedLinks.append(webLink);

@@ -10,7 +10,7 @@ class ScriptedDesktop : public Desktop
 {
 public:
     struct Shown {
-        QString kind; // "information", "question" or "rules"
+        QString kind; // "information", "question", "rules" or "folder"
         QString title;
         QString text;
     };
@@ -19,6 +19,7 @@ public:
     bool question(const QString &title, const QString &text) override;
     void rulesPrompt(const QString &title, const QString &richText, const QString &checkBoxText,
                      const std::function<void()> &onTicked) override;
+    QString chooseFolder(const QString &title, const QString &folder) override;
     void openLink(const QString &webLink) override;
 
     QList<Shown> shown;
@@ -26,6 +27,8 @@ public:
     QString rulesCheckBoxText;
     // Answers for question(); an empty queue answers No, as closing the box would.
     QQueue<bool> answers;
+    // Answers for chooseFolder(); an empty queue cancels, as closing the dialog would.
+    QQueue<QString> folders;
     // Clicks on the rules check box, true for ticking, false for unticking.
     QList<bool> rulesClicks;
 };
