@@ -84,6 +84,10 @@ private slots:
         QDir().mkpath(folder.filePath("game"));
         folder.write("game/readme.txt", "old readme");
         folder.write("game/keep.txt", "not in the archive");
+        // What an interrupted run may have left: a part file, here one that leads elsewhere.
+        folder.write("outside.txt", "outside");
+        QDir().mkpath(folder.filePath("game/GLOBAL"));
+        QVERIFY(QFile::link(folder.filePath("outside.txt"), folder.filePath("game/GLOBAL/attributes.bin.unpacking")));
 
         const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
         QVERIFY2(result.ok, qPrintable(result.error));
@@ -95,6 +99,7 @@ private slots:
         QCOMPARE(folder.read("game/GLOBAL/attributes.bin"), attributes);
         QCOMPARE(folder.read("game/Sound/Music/track.bin"), QByteArray(100000, 'm'));
         QCOMPARE(folder.read("game/keep.txt"), QByteArray("not in the archive"));
+        QCOMPARE(folder.read("outside.txt"), QByteArray("outside"));
         QVERIFY(QFileInfo(folder.filePath("game/nfsw.exe")).isExecutable());
         QCOMPARE(contentsOf(folder.filePath("game")),
                  QStringList({"Empty", "GLOBAL", "GLOBAL/attributes.bin", "Sound", "Sound/Music",
@@ -170,6 +175,21 @@ private slots:
         QCOMPARE(folder.read("game/b.bin"), QByteArray("old b"));
         QCOMPARE(folder.read("game/c.txt"), QByteArray("old c"));
         QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"a.txt", "b.bin", "c.txt"}));
+    }
+
+    void fileInPlaceOfAFolderFailsCleanly()
+    {
+        TestFolder folder;
+        QVERIFY(makeArchive(folder.filePath("game.zip"), {{"a.txt", "new a"}, {"GLOBAL", "a file"}}));
+        QDir().mkpath(folder.filePath("game/GLOBAL"));
+        folder.write("game/GLOBAL/attributes.bin", "attributes");
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains("GLOBAL"), qPrintable(result.error));
+        QCOMPARE(result.files, QStringList({folder.filePath("game/a.txt")}));
+        QCOMPARE(folder.read("game/GLOBAL/attributes.bin"), QByteArray("attributes"));
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"GLOBAL", "GLOBAL/attributes.bin", "a.txt"}));
     }
 
     void unreadableArchiveWritesNothing_data()

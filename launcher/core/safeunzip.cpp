@@ -1,8 +1,10 @@
 #include "safeunzip.h"
 
 #include <QDir>
-#include <QRegularExpression>
-#include <QSaveFile>
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -16,6 +18,7 @@ const quint32 fileTypeMask = 0170000;
 const quint32 regularFileType = 0100000;
 const quint32 directoryType = 0040000;
 const int chunkSize = 1 << 20;
+const QString partSuffix = QStringLiteral(".unpacking");
 
 quint32 unixMode(const QuaZipFileInfo64 &info)
 {
@@ -34,8 +37,8 @@ QString entryProblem(const QuaZipFileInfo64 &info)
     const bool driveLetter = name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter();
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || driveLetter)
         return QStringLiteral("its name is absolute");
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    if (name.split(separators).contains(QStringLiteral("..")))
+    // Both separators count: the archive may come from either kind of system.
+    if (QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')).contains(QStringLiteral("..")))
         return QStringLiteral("its name leads out of the folder");
     return QString();
 }
@@ -45,19 +48,28 @@ QString entryError(const QuaZipFileInfo64 &info, const QString &what)
     return QStringLiteral("entry \"%1\": %2").arg(info.name, what);
 }
 
-// Copies the archive's current entry to path through a temporary file beside it.
-bool extractCurrentEntry(QuaZip &zip, const QuaZipFileInfo64 &info, const QString &path, QString &error)
+std::filesystem::path nativePath(const QString &path)
 {
-    QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::ReadOnly)) {
-        error = entryError(info, QStringLiteral("cannot be read (error %1)").arg(entry.getZipError()));
-        return false;
-    }
-    QSaveFile output(path);
-    if (!output.open(QIODevice::WriteOnly)) {
-        error = entryError(info, QStringLiteral("cannot create %1: %2").arg(path, output.errorString()));
-        return false;
-    }
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// Replaces target with the finished file in one step, as the file system's rename does.
+bool replaceWith(const QString &part, const QString &target, QString &error)
+{
+    std::error_code code;
+    std::filesystem::rename(nativePath(part), nativePath(target), code);
+    if (code)
+        error = QString::fromLocal8Bit(code.message().c_str());
+    return !code;
+}
+
+// Copies the entry's content to output; false with the reason when it breaks off.
+bool copyEntry(QuaZipFile &entry, QFile &output, const QuaZipFileInfo64 &info, QString &error)
+{
     QByteArray buffer(chunkSize, Qt::Uninitialized);
     for (;;) {
         const qint64 count = entry.read(buffer.data(), chunkSize);
@@ -68,7 +80,7 @@ bool extractCurrentEntry(QuaZip &zip, const QuaZipFileInfo64 &info, const QStrin
         if (count == 0)
             break;
         if (output.write(buffer.constData(), count) != count) {
-            error = entryError(info, QStringLiteral("cannot write %1: %2").arg(path, output.errorString()));
+            error = entryError(info, QStringLiteral("cannot write %1: %2").arg(output.fileName(), output.errorString()));
             return false;
         }
     }
@@ -79,11 +91,40 @@ bool extractCurrentEntry(QuaZip &zip, const QuaZipFileInfo64 &info, const QStrin
     }
     if (unixMode(info) & 0777)
         output.setPermissions(info.getPermissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!output.commit()) {
-        error = entryError(info, QStringLiteral("cannot write %1: %2").arg(path, output.errorString()));
+    if (!output.flush()) {
+        error = entryError(info, QStringLiteral("cannot write %1: %2").arg(output.fileName(), output.errorString()));
         return false;
     }
     return true;
+}
+
+// Unpacks the archive's current entry beside path and renames it into place when whole.
+// Nothing is synced to disk: the launcher verifies game files by their checksums anyway,
+// and a sync per file would double the time of a large installation.
+bool extractCurrentEntry(QuaZip &zip, const QuaZipFileInfo64 &info, const QString &path, QString &error)
+{
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly)) {
+        error = entryError(info, QStringLiteral("cannot be read (error %1)").arg(entry.getZipError()));
+        return false;
+    }
+    // A part left by an interrupted run is never trusted: it is replaced, not followed.
+    QFile output(path + partSuffix);
+    output.remove();
+    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = entryError(info, QStringLiteral("cannot create %1: %2").arg(output.fileName(), output.errorString()));
+        return false;
+    }
+    bool ok = copyEntry(entry, output, info, error);
+    output.close();
+    QString renameError;
+    if (ok && !replaceWith(output.fileName(), path, renameError)) {
+        error = entryError(info, QStringLiteral("cannot replace %1: %2").arg(path, renameError));
+        ok = false;
+    }
+    if (!ok)
+        output.remove();
+    return ok;
 }
 
 } // namespace
