@@ -3,14 +3,15 @@
 #include "gamesettings.h"
 
 #include <QMainWindow>
+#include <QProcess>
 
 #include <memory>
 
 class AccountClient;
+class Anticheat;
 class Desktop;
 class FileDownloader;
 class LocalData;
-class QProcess;
 class QTimer;
 class QTranslator;
 class ServerData;
@@ -72,6 +73,11 @@ private slots:
     void on_save_button_clicked();
 
 public slots:
+    void on_PLAY_clicked();
+    void InitGameStart();
+    void processFinished(int code, QProcess::ExitStatus status);
+    void ReInstall_Successful();
+    void ReInstall_Error();
     void on_changeStatusFilesChecker(QString status);
     void onChangeActualServerStats();
     void onChangeNewsImage();
@@ -88,6 +94,8 @@ private:
     void showGamePath();
     void openWebLink(const QString &link);
     void recoverPassword();
+    void leaveReinstallMode(bool enablePlay);
+    void gameStartFailed(QProcess::ProcessError error);
     GameSettings gameSettingsOnPage() const;
     void showGameSettings(const GameSettings &values);
 
@@ -100,4 +108,5 @@ private:
     ServerData *serverData = nullptr;
     QTranslator *translator = nullptr;
     LocalData *localData;
+    Anticheat *anticheat = nullptr;
 };
