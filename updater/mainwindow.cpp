@@ -1,0 +1,165 @@
+#include "mainwindow.h"
+#include "filedownloader.h"
+#include "programnames.h"
+#include "ui_mainwindow.h"
+#include "updatefolder.h"
+#include "updateinstaller.h"
+
+#include "buildsettings.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+// Long enough to read why the update failed; the launcher is already starting meanwhile.
+constexpr int failureNoticeMs = 6000;
+
+QUrl signatureUrlOf(QUrl url)
+{
+    url.setPath(url.path() + QStringLiteral(".sig"));
+    return url;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QUrl &archiveUrl, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+    , signatureUrl(signatureUrlOf(archiveUrl))
+    , folder(QDir::currentPath())
+{
+    ui->setupUi(this);
+    UpdateFolder::removeLeftovers(folder);
+    downloader = new FileDownloader(archiveUrl, this);
+    connect(downloader, &FileDownloader::downloaded, this, &MainWindow::Unzip);
+    connect(downloader, &FileDownloader::progress, this, &MainWindow::change_downloader_progressbar);
+    connect(&installation, &QFutureWatcher<UpdateOutcome>::finished, this, &MainWindow::installFinished);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::change_downloader_progressbar()
+{
+    ui->progressBar->setMaximum(int(downloader->total));
+    ui->progressBar->setValue(int(downloader->received));
+}
+
+void MainWindow::Unzip()
+{
+    if (!downloader->errorString().isEmpty()) {
+        qWarning() << "Updater: download failed:" << downloader->errorString();
+        fail(tr("The update could not be downloaded (%1). Your current launcher is starting again; try the "
+                "update later.")
+                 .arg(downloader->errorString()));
+        return;
+    }
+    const UpdateOutcome saved = saveUpdateArchive(folder, downloader->downloadedData());
+    if (!saved.succeeded()) {
+        qWarning() << "Updater: cannot save the archive:" << saved.detail;
+        fail(tr("The update could not be written to the launcher folder. Your current launcher is starting "
+                "again; make sure the folder is writable and the disk has free space, then try again."));
+        return;
+    }
+    ui->TextStatus->setText(tr("Checking the update..."));
+    signatureDownloader = new FileDownloader(signatureUrl, this);
+    connect(signatureDownloader, &FileDownloader::downloaded, this, &MainWindow::signatureDownloaded);
+}
+
+void MainWindow::signatureDownloaded()
+{
+    if (!signatureDownloader->errorString().isEmpty()) {
+        qWarning() << "Updater: signature download failed:" << signatureDownloader->errorString();
+        fail(tr("The update could not be checked: its signature could not be downloaded (%1). Your current "
+                "launcher is starting again; try the update later.")
+                 .arg(signatureDownloader->errorString()));
+        return;
+    }
+    ui->TextStatus->setText(tr("Extracting..."));
+    installation.setFuture(QtConcurrent::run(installUpdate, folder, signatureDownloader->downloadedData(),
+                                             QByteArray(BuildSettings::updatePublicKeyHex), launcherProgramName()));
+}
+
+void MainWindow::installFinished()
+{
+    const UpdateOutcome outcome = installation.result();
+    if (!outcome.succeeded()) {
+        qWarning() << "Updater: update not installed:" << outcome.detail;
+        switch (outcome.error) {
+        case UpdateError::Signature:
+            fail(tr("The downloaded update is not signed with the server's key, so it was not installed. Your "
+                    "current launcher is starting again; please tell the server staff."));
+            break;
+        case UpdateError::UnsafeArchive:
+            fail(tr("The update archive holds files that would be written outside the launcher folder, so it was "
+                    "not installed. Your current launcher is starting again; please tell the server staff."));
+            break;
+        case UpdateError::DamagedArchive:
+            fail(tr("The update archive is damaged, so it was not installed. Your current launcher is starting "
+                    "again; try the update later."));
+            break;
+        case UpdateError::ReplaceFailed:
+            fail(tr("Some launcher files could not be replaced. The launcher is starting again; close it and every "
+                    "game window, then accept the update once more."));
+            break;
+        default:
+            fail(tr("The update could not be written to the launcher folder. Your current launcher is starting "
+                    "again; make sure the folder is writable and the disk has free space, then try again."));
+            break;
+        }
+        return;
+    }
+    ui->TextStatus->setText(tr("Done! Running the launcher..."));
+    UpdateFolder::removeLeftovers(folder);
+    if (!startLauncher()) {
+        fail(QString());
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::fail(const QString &text)
+{
+    UpdateFolder::removeLeftovers(folder);
+    exitStatus = 1;
+    if (startLauncher()) {
+        ui->TextStatus->setText(text);
+    } else {
+        qWarning() << "Updater: cannot start" << launcherProgramName();
+        ui->TextStatus->setText(tr("The launcher program %1 could not be started. Download the launcher again "
+                                   "from the server's website.")
+                                    .arg(launcherProgramName()));
+    }
+    // The bar means nothing any more; the reason gets the room, at the window's width.
+    ui->progressBar->hide();
+    const int needed = centralWidget()->heightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
+    QTimer::singleShot(failureNoticeMs, this, [this] { QCoreApplication::exit(exitStatus); });
+}
+
+bool MainWindow::startLauncher()
+{
+    // The launcher in this folder only, never one found on the search path.
+    const QString program = QDir(folder).absoluteFilePath(launcherProgramName());
+    return QFileInfo(program).isFile() && QProcess::startDetached(program, QStringList(), folder);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Moving the files takes a moment and must not be cut short.
+    if (installation.isRunning()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::exit(exitStatus);
+}
