@@ -31,7 +31,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    void startLauncher(QProcess &launcher, const TestFolder &folder)
+    void startLauncher(QProcess &launcher, const TestFolder &folder, const QStringList &arguments = {})
     {
         launcher.setWorkingDirectory(folder.path());
         // The launcher must behave as it does for a player, not as a test program.
@@ -40,7 +40,7 @@ class TestStartup : public QObject
         launcher.setProcessEnvironment(environment);
         launcher.setStandardOutputFile(QProcess::nullDevice());
         launcher.setStandardErrorFile(folder.filePath("launcher-output.txt"), QIODevice::Append);
-        launcher.start(TAVRIX_BINARY, QStringList());
+        launcher.start(TAVRIX_BINARY, arguments);
         QVERIFY(launcher.waitForStarted());
     }
 
@@ -91,6 +91,27 @@ private slots:
         QProcess launcher;
         startLauncher(launcher, folder);
         QVERIFY(waitForLogLine(folder, "Init !! Updater executable is missing."));
+        stopLauncher(launcher);
+    }
+
+    void updateCheckRunsOnlyWithoutACustomHost_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("no arguments") << QStringList() << true;
+        QTest::newRow("direct mode") << QStringList{"-d", "http://127.0.0.1:9"} << false;
+        QTest::newRow("proxy mode") << QStringList{"-p", "http://127.0.0.1:9"} << false;
+    }
+    void updateCheckRunsOnlyWithoutACustomHost()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, checked);
+        TestFolder folder;
+        folder.write("Updater", "");
+        QProcess launcher;
+        startLauncher(launcher, folder, arguments);
+        QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
+        QCOMPARE(folder.logLines().contains("CheckUpdate"), checked);
         stopLauncher(launcher);
     }
 

@@ -1,14 +1,17 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "accountclient.h"
 #include "eventlog.h"
 #include "fileutil.h"
 #include "localdata.h"
 #include "programnames.h"
+#include "serverdata.h"
 #include "widgetdesktop.h"
 
 #include <QCloseEvent>
 #include <QProcess>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -30,10 +33,17 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     ui->setupUi(this);
     writeLog(QStringLiteral("Init ## Booting UI..."));
     ui->StatusFrame->setCurrentIndex(1);
-    setWindowTitle(localData->name + QLatin1Char(' ') + localData->version + QLatin1Char(' ')
-                   + localData->releaseType + localData->titleSuffix);
+    serverData = new ServerData(localData);
+    applyLaunchArguments();
     show();
     checkUpdaterPresence();
+    accountClient = new AccountClient(serverData, localData);
+    statsTimer = new QTimer(this);
+    statsTimer->setInterval(60000);
+    connect(statsTimer, &QTimer::timeout, this, &MainWindow::onChangeActualServerStats);
+    statsTimer->start();
+    ui->Registered_value->hide();
+    ui->Registered_text->hide();
 }
 
 MainWindow::~MainWindow()
@@ -41,10 +51,20 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
+void MainWindow::applyLaunchArguments()
+{
+    serverData->applyLaunchArguments(QCoreApplication::arguments());
+    setWindowTitle(localData->name + QLatin1Char(' ') + localData->version + QLatin1Char(' ')
+                   + localData->releaseType + localData->titleSuffix);
+}
+
 void MainWindow::checkUpdaterPresence()
 {
-    if (isExistingFile(updaterProgramName()))
+    if (isExistingFile(updaterProgramName())) {
+        if (!serverData->proxyMode && !serverData->directMode)
+            serverData->CheckUpdate();
         return;
+    }
     writeLog(QStringLiteral("Init !! Updater executable is missing."));
     localData->showMessage(tr("updater_not_found"));
 }

@@ -4,9 +4,13 @@
 
 #include <memory>
 
+class AccountClient;
 class Desktop;
+class FileDownloader;
 class LocalData;
 class QProcess;
+class QTimer;
+class ServerData;
 
 namespace Ui {
 class MainWindow;
@@ -24,17 +28,26 @@ public:
 
     [[noreturn]] void quitLauncher();
 
+    void startNewsBanner();
+
 public slots:
     void on_changeStatusFilesChecker(QString status);
+    void onChangeActualServerStats();
+    void onChangeNewsImage();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void applyLaunchArguments();
     void checkUpdaterPresence();
 
     std::unique_ptr<Desktop> ownDesktop;
     QProcess *gameProcess = nullptr;
     Ui::MainWindow *ui;
+    QTimer *statsTimer = nullptr;
+    AccountClient *accountClient = nullptr;
+    FileDownloader *newsDownloader = nullptr;
+    ServerData *serverData = nullptr;
     LocalData *localData;
 };

@@ -1,0 +1,86 @@
+#include "serverdata.h"
+
+#include "eventlog.h"
+#include "filedownloader.h"
+#include "launchersettings.h"
+#include "localdata.h"
+#include "programnames.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QXmlStreamReader>
+
+#include <cstdlib>
+
+namespace {
+
+struct PublishedVersion {
+    QString version;
+    QString changeList;
+};
+
+// Reads the channel element the reader stands on; stops early when the version is ours.
+bool readChannel(QXmlStreamReader &reader, const QString &ownVersion, PublishedVersion &published)
+{
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("last_version")) {
+            published.version = reader.readElementText();
+            if (published.version == ownVersion)
+                return false;
+        } else if (reader.name() == QLatin1String("change_list")) {
+            published.changeList = reader.readElementText();
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void ServerData::CheckUpdate()
+{
+    writeLog(QStringLiteral("CheckUpdate"));
+    if (getSettingsLauncher(QStringLiteral("auto_check_update")) == QLatin1String("0")) {
+        writeLog(QStringLiteral("CheckUpdate | auto_check_update off"));
+        return;
+    }
+
+    FileDownloader downloader(QUrl(contentBase() + QStringLiteral("launcher.xml")));
+    QEventLoop loop;
+    connect(&downloader, &FileDownloader::downloaded, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (downloader.downloadedData().isEmpty()) {
+        writeLog(QStringLiteral("CheckUpdate | failed_check-update"));
+        return;
+    }
+
+    QXmlStreamReader reader(downloader.downloadedData());
+    while (!reader.atEnd() && !(reader.isStartElement() && reader.name() == QLatin1String("launcher")))
+        reader.readNext();
+    if (reader.hasError() || reader.atEnd())
+        return;
+    const QString &channel = localData->releaseType;
+    while (reader.readNextStartElement() && reader.name() != channel)
+        reader.skipCurrentElement();
+    if (reader.hasError() || !reader.isStartElement())
+        return;
+    PublishedVersion published;
+    if (!readChannel(reader, localData->version, published)) {
+        writeLog(QStringLiteral("CheckUpdate() | No new ") + channel + QStringLiteral(" version found"));
+        return;
+    }
+
+    writeLog(QStringLiteral("CheckUpdate() | New ") + channel + QStringLiteral(" version ") + published.version
+             + QStringLiteral(" found"));
+    QString question = QCoreApplication::translate("QObject", "New_version_found");
+    question.replace(QStringLiteral("type_release"), channel);
+    question.replace(QStringLiteral("last_version"), published.version);
+    if (!localData->askYesNo(question + QLatin1Char('\n') + published.changeList))
+        return;
+    // The updater beside the launcher, never one found elsewhere on the search path.
+    QProcess::startDetached(QDir::current().absoluteFilePath(updaterProgramName()), QStringList());
+    std::exit(0);
+}
