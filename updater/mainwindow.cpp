@@ -57,16 +57,13 @@ void MainWindow::Unzip()
 {
     if (!downloader->errorString().isEmpty()) {
         qWarning() << "Updater: download failed:" << downloader->errorString();
-        fail(tr("The update could not be downloaded (%1). Your current launcher is starting again; try the "
-                "update later.")
-                 .arg(downloader->errorString()));
+        fail(failureText(UpdateOutcome{UpdateError::Download, downloader->errorString()}));
         return;
     }
     const UpdateOutcome saved = saveUpdateArchive(folder, downloader->downloadedData());
     if (!saved.succeeded()) {
         qWarning() << "Updater: cannot save the archive:" << saved.detail;
-        fail(tr("The update could not be written to the launcher folder. Your current launcher is starting "
-                "again; make sure the folder is writable and the disk has free space, then try again."));
+        fail(failureText(saved));
         return;
     }
     ui->TextStatus->setText(tr("Checking the update..."));
@@ -78,9 +75,7 @@ void MainWindow::signatureDownloaded()
 {
     if (!signatureDownloader->errorString().isEmpty()) {
         qWarning() << "Updater: signature download failed:" << signatureDownloader->errorString();
-        fail(tr("The update could not be checked: its signature could not be downloaded (%1). Your current "
-                "launcher is starting again; try the update later.")
-                 .arg(signatureDownloader->errorString()));
+        fail(failureText(UpdateOutcome{UpdateError::SignatureDownload, signatureDownloader->errorString()}));
         return;
     }
     ui->TextStatus->setText(tr("Extracting..."));
@@ -93,57 +88,73 @@ void MainWindow::installFinished()
     const UpdateOutcome outcome = installation.result();
     if (!outcome.succeeded()) {
         qWarning() << "Updater: update not installed:" << outcome.detail;
-        switch (outcome.error) {
-        case UpdateError::Signature:
-            fail(tr("The downloaded update is not signed with the server's key, so it was not installed. Your "
-                    "current launcher is starting again; please tell the server staff."));
-            break;
-        case UpdateError::UnsafeArchive:
-            fail(tr("The update archive holds files that would be written outside the launcher folder, so it was "
-                    "not installed. Your current launcher is starting again; please tell the server staff."));
-            break;
-        case UpdateError::DamagedArchive:
-            fail(tr("The update archive is damaged, so it was not installed. Your current launcher is starting "
-                    "again; try the update later."));
-            break;
-        case UpdateError::ReplaceFailed:
-            fail(tr("Some launcher files could not be replaced. The launcher is starting again; close it and every "
-                    "game window, then accept the update once more."));
-            break;
-        default:
-            fail(tr("The update could not be written to the launcher folder. Your current launcher is starting "
-                    "again; make sure the folder is writable and the disk has free space, then try again."));
-            break;
-        }
+        fail(failureText(outcome));
         return;
     }
     ui->TextStatus->setText(tr("Done! Running the launcher..."));
     UpdateFolder::removeLeftovers(folder);
-    if (!startLauncher()) {
-        fail(QString());
-        return;
-    }
-    QCoreApplication::exit(0);
+    if (startLauncher())
+        QCoreApplication::exit(0);
+    else
+        showNotice(launcherMissingText());
 }
 
 void MainWindow::fail(const QString &text)
 {
     UpdateFolder::removeLeftovers(folder);
+    showNotice(startLauncher() ? text : launcherMissingText());
+}
+
+void MainWindow::showNotice(const QString &text)
+{
     exitStatus = 1;
-    if (startLauncher()) {
-        ui->TextStatus->setText(text);
-    } else {
-        qWarning() << "Updater: cannot start" << launcherProgramName();
-        ui->TextStatus->setText(tr("The launcher program %1 could not be started. Download the launcher again "
-                                   "from the server's website.")
-                                    .arg(launcherProgramName()));
-    }
+    ui->TextStatus->setText(text);
     // The bar means nothing any more; the reason gets the room, at the window's width.
     ui->progressBar->hide();
     const int needed = centralWidget()->heightForWidth(width());
     if (needed > height())
         resize(width(), needed);
     QTimer::singleShot(failureNoticeMs, this, [this] { QCoreApplication::exit(exitStatus); });
+}
+
+QString MainWindow::failureText(const UpdateOutcome &outcome) const
+{
+    switch (outcome.error) {
+    case UpdateError::None:
+        break;
+    case UpdateError::Download:
+        return tr("The update could not be downloaded (%1). Your current launcher is starting again; try the "
+                  "update later.")
+            .arg(outcome.detail);
+    case UpdateError::SignatureDownload:
+        return tr("The update could not be checked: its signature could not be downloaded (%1). Your current "
+                  "launcher is starting again; try the update later.")
+            .arg(outcome.detail);
+    case UpdateError::Signature:
+        return tr("The downloaded update is not signed with the server's key, so it was not installed. Your "
+                  "current launcher is starting again; please tell the server staff.");
+    case UpdateError::UnsafeArchive:
+        return tr("The update archive holds files that would be written outside the launcher folder, so it was "
+                  "not installed. Your current launcher is starting again; please tell the server staff.");
+    case UpdateError::DamagedArchive:
+        return tr("The update archive is damaged, so it was not installed. Your current launcher is starting "
+                  "again; try the update later.");
+    case UpdateError::WriteFailed:
+        return tr("The update could not be written to the launcher folder. Your current launcher is starting "
+                  "again; make sure the folder is writable and the disk has free space, then try again.");
+    case UpdateError::ReplaceFailed:
+        return tr("Some launcher files could not be replaced. The launcher is starting again; close it and every "
+                  "game window, then accept the update once more.");
+    }
+    return QString();
+}
+
+QString MainWindow::launcherMissingText() const
+{
+    qWarning() << "Updater: cannot start" << launcherProgramName();
+    return tr("The launcher program %1 could not be started. Download the launcher again from the server's "
+              "website.")
+        .arg(launcherProgramName());
 }
 
 bool MainWindow::startLauncher()

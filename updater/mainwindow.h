@@ -35,7 +35,12 @@ private slots:
     void installFinished();
 
 private:
+    // Starts the launcher that is there and shows why the update failed.
     void fail(const QString &text);
+    // Shows a failure for a while, then ends with status 1.
+    void showNotice(const QString &text);
+    QString failureText(const UpdateOutcome &outcome) const;
+    QString launcherMissingText() const;
     bool startLauncher();
 
     FileDownloader *downloader;
