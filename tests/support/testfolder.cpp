@@ -7,6 +7,8 @@
 TestFolder::TestFolder()
     : previousDir(QDir::currentPath())
     , previousHome(qgetenv("HOME"))
+    , hadWinePrefix(qEnvironmentVariableIsSet("WINEPREFIX"))
+    , previousWinePrefix(qgetenv("WINEPREFIX"))
 {
     QDir::setCurrent(dir.path());
     qputenv("HOME", QFile::encodeName(dir.path()));
@@ -15,12 +17,17 @@ TestFolder::TestFolder()
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    qputenv("WINEPREFIX", QFile::encodeName(dir.path() + QStringLiteral("/wineprefix")));
 }
 
 TestFolder::~TestFolder()
 {
     QDir::setCurrent(previousDir);
     qputenv("HOME", previousHome);
+    if (hadWinePrefix)
+        qputenv("WINEPREFIX", previousWinePrefix);
+    else
+        qunsetenv("WINEPREFIX");
 }
 
 QString TestFolder::path() const

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A fresh folder that is the current directory and the home folder while it lives,
-// so the launcher's relative files and per-user files never touch the real ones.
+// A fresh folder that is the current directory, the home folder and the Wine prefix
+// while it lives, so the launcher's relative files and per-user files never touch the real ones.
 class TestFolder
 {
 public:
@@ -22,4 +22,6 @@ private:
     QTemporaryDir dir;
     QString previousDir;
     QByteArray previousHome;
+    bool hadWinePrefix;
+    QByteArray previousWinePrefix;
 };

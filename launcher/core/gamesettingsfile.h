@@ -1,0 +1,32 @@
+#pragma once
+
+#include "gamesettings.h"
+
+// The game's UserSettings.xml read into and written from the game settings page.
+// Both operations write the log lines of the page's load and save buttons.
+
+extern const QString gameSettingsTemplatePath;
+
+struct GameSettingsLoad
+{
+    // False when the file was missing or empty and could not be made from the template;
+    // the page and the tab then stay as they were.
+    bool loaded = false;
+    GameSettingsRequirement requirement = GameSettingsRequirement::None;
+};
+
+// Loads the file into values, first making it from the template when it is missing,
+// unreadable or empty. Values whose element does not occur keep what they held, so pass
+// in what the page shows.
+GameSettingsLoad loadGameSettings(GameSettings &values);
+
+enum class GameSettingsSave {
+    Saved,      // reload the page
+    Missing,    // the file could not be opened: reload the page, which makes it from the template
+    Unparsable, // nothing written, the page keeps the player's values
+    NotWritten, // the file keeps its previous content, the page keeps the player's values
+};
+
+// Writes the values into the file, keeping every other element, attribute and text.
+// The file is replaced only once the new content is completely on disk.
+GameSettingsSave saveGameSettings(const GameSettings &values);

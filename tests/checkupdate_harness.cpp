@@ -1,0 +1,20 @@
+// Runs the launcher's update check against a given content host and answers Yes, so a
+// test can watch the process end and the updater start.
+#include "localdata.h"
+#include "scripteddesktop.h"
+#include "serverdata.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
+    ScriptedDesktop desktop;
+    desktop.answers.enqueue(true);
+    LocalData localData(&desktop);
+    ServerData serverData(&localData);
+    serverData.customHost = QCoreApplication::arguments().value(1);
+    serverData.CheckUpdate();
+    return 3;
+}

@@ -1,0 +1,433 @@
+#include "gamesettingsfile.h"
+#include "gamesettingsfixture.h"
+#include "gamesettingspath.h"
+#include "testfolder.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList repairLines = {"on_gs_button_clicked()", "on_gs_button_clicked | Couldn't open UserSettings.xml",
+                                 "on_gs_button_clicked | fixed", "on_gs_button_clicked | close UserSettings.xml"};
+
+// Sets or unsets an environment variable until the end of the scope.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QByteArray &value, bool set = true)
+        : name(name), wasSet(qEnvironmentVariableIsSet(name)), previous(qgetenv(name))
+    {
+        if (set)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (wasSet)
+            qputenv(name, previous);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    const char *name;
+    bool wasSet;
+    QByteArray previous;
+};
+
+// Writes beyond this size fail, as on a full disk; for root too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        ::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous;
+    sighandler_t previousHandler;
+};
+
+} // namespace
+
+// Where the file lies, how it is made from the template and how a save replaces it.
+class TestGameSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Q_INIT_RESOURCE(resources); }
+
+    void templateIsACompleteSettingsDocument()
+    {
+        const QByteArray content = templateContent();
+        QVERIFY(content.size() > 10000);
+        QVERIFY(!content.contains("<?xml"));
+        QVERIFY(content.endsWith("\r\n"));
+        QCOMPARE(content.count("\r\n"), content.count('\n'));
+        QCOMPARE(content.count('\r'), content.count('\n'));
+        int depth = 0;
+        const QList<QByteArray> lines = content.split('\n');
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            const QByteArray line = lines[i].chopped(1);
+            const QByteArray tag = line.trimmed();
+            if (tag.startsWith("</"))
+                --depth;
+            QVERIFY2(line == QByteArray(4 * depth, ' ') + tag, line.constData());
+            if (!tag.startsWith("</") && !tag.endsWith("/>") && !tag.contains("</"))
+                ++depth;
+        }
+        QCOMPARE(depth, 0);
+
+        QDomDocument document;
+        QVERIFY(document.setContent(content));
+        const QDomElement root = document.documentElement();
+        QCOMPARE(root.tagName(), QString("Settings"));
+        QStringList sections;
+        for (QDomElement section = root.firstChildElement(); !section.isNull(); section = section.nextSiblingElement())
+            sections << section.tagName();
+        QCOMPARE(sections, (QStringList{"Debug", "Gadgets", "MapConfig", "PersistentValue", "Physics", "ScreenFlow",
+                                        "Tooltip", "Tutorial", "UI", "VideoConfig", "_Chat"}));
+        const QStringList types = {"int", "float", "bool", "string", "xml"};
+        int leaves = 0;
+        QVector<QDomElement> pending = {root};
+        while (!pending.isEmpty()) {
+            const QDomElement element = pending.takeLast();
+            if (element.parentNode() != document && element.firstChildElement().isNull()) {
+                QVERIFY2(types.contains(element.attribute("Type")), qPrintable(element.tagName()));
+                ++leaves;
+            }
+            for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                pending << child;
+        }
+        QVERIFY(leaves > 200);
+        for (const DetailedRow &row : detailedRows)
+            QVERIFY2(document.elementsByTagName(row.element).isEmpty(), qPrintable(row.element));
+    }
+
+    void templateValues_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("Language") << "UI/Language" << "EN" << "string";
+        const QList<QPair<QString, QString>> video = {
+            {"audiomode", "1"}, {"audioquality", "0"}, {"brightness", "52"}, {"enableaero", "0"},
+            {"firsttime", "0"}, {"forcesm1x", "false"}, {"performancelevel", "2"},
+            {"pixelaspectratiooverride", "0"}, {"screenheight", "768"}, {"screenleft", "2147483647"},
+            {"screenrefresh", "60"}, {"screentop", "2147483647"}, {"screenwidth", "1024"},
+            {"screenwindowed", "0"}, {"size", "0"}, {"version", "65545"}, {"vsyncon", "1"},
+        };
+        for (const auto &[name, text] : video) {
+            const QString type = name == "forcesm1x" ? "bool" : name == "pixelaspectratiooverride" ? "float" : "int";
+            QTest::newRow(qPrintable(name)) << "VideoConfig/" + name << text << type;
+        }
+    }
+    void templateValues()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        const QDomDocument document = parsed(templateContent());
+        const QStringList steps = path.split('/');
+        const QDomElement section = document.documentElement().firstChildElement(steps[0]);
+        const QDomElement element = section.firstChildElement(steps[1]);
+        QVERIFY(!element.isNull());
+        QCOMPARE(element.text(), text);
+        QCOMPARE(element.attribute("Type"), type);
+        QCOMPARE(document.elementsByTagName(steps[1]).size(), 1);
+        if (steps[0] == "VideoConfig")
+            QCOMPARE(section.childNodes().size(), 17);
+    }
+
+    void templateAudioOptions()
+    {
+        const QDomDocument document = parsed(templateContent());
+        const QDomElement options =
+            document.documentElement().firstChildElement("UI").firstChildElement("Audio").firstChildElement("AudioOptions");
+        QCOMPARE(options.attribute("AudioMode"), QString("1"));
+        QCOMPARE(document.elementsByTagName("AudioOptions").size(), 1);
+    }
+
+    void firstUseMakesTheFileFromTheTemplate()
+    {
+        TestFolder folder;
+        const QString path = gameSettingsPath();
+        QVERIFY(path.startsWith(folder.path() + "/wineprefix/drive_c/users/"));
+        QVERIFY(!QFileInfo::exists(folder.filePath("wineprefix")));
+
+        GameSettings values;
+        const GameSettingsLoad result = loadGameSettings(values);
+
+        QVERIFY(result.loaded);
+        QVERIFY(QFileInfo(QFileInfo(path).absolutePath()).isDir());
+        QCOMPARE(readGameFile(), templateContent());
+        QVERIFY(QFile::permissions(path) & QFileDevice::WriteOwner);
+        QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
+        QCOMPARE(fields(values), with(fields(GameSettings()),
+                                      {{"language", "0"}, {"screenWindowed", "false"}, {"vsync", "true"},
+                                       {"disableAero", "true"}, {"screenRefresh", "60"}, {"screenWidth", "1024"},
+                                       {"screenHeight", "768"}, {"brightness", "52"},
+                                       {"pixelAspectRatioOverride", "0"}, {"audioMode", "0"},
+                                       {"performanceLevel", "2"}}));
+        QCOMPARE(result.requirement, GameSettingsRequirement::PerformanceLevel5);
+        QCOMPARE(QString(gameSettingsRequirementKey(result.requirement)), QString("Requirement: Perfomance level 5"));
+        QCOMPARE(folder.logLines(), repairLines);
+
+        // The copy of the read-only resource can be saved over.
+        values.brightness = "60";
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+        QCOMPARE(elementText(readGameFile(), "brightness"), QString("60"));
+    }
+
+    void unusableFileIsReplacedByTheTemplate_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("empty file") << false;
+        QTest::newRow("unreadable file") << true;
+    }
+    void unusableFileIsReplacedByTheTemplate()
+    {
+        QFETCH(bool, unreadable);
+        if (unreadable && ::geteuid() == 0)
+            QSKIP("root reads every file");
+        TestFolder folder;
+        writeGameFile(unreadable ? settingsFile(leaf("brightness", "10")) : QByteArray());
+        if (unreadable)
+            QFile::setPermissions(gameSettingsPath(), QFileDevice::WriteOwner);
+
+        GameSettings values;
+        QVERIFY(loadGameSettings(values).loaded);
+        QCOMPARE(readGameFile(), templateContent());
+        QCOMPARE(values.brightness, QString("52"));
+        QCOMPARE(folder.logLines(), repairLines);
+    }
+
+    void fileThatCannotBeMadeLeavesThePage()
+    {
+        TestFolder folder;
+        QVERIFY(QDir().mkpath(gameSettingsPath()));
+        GameSettings values = changedPage();
+
+        QVERIFY(!loadGameSettings(values).loaded);
+
+        QCOMPARE(fields(values), fields(changedPage()));
+        QVERIFY(QFileInfo(gameSettingsPath()).isDir());
+        QCOMPARE(folder.logLines(), (QStringList{"on_gs_button_clicked()",
+                                                 "on_gs_button_clicked | Couldn't open UserSettings.xml",
+                                                 "on_gs_button_clicked | failed"}));
+    }
+
+    void saveWritesTheDocumentSerialisation()
+    {
+        TestFolder folder;
+        writeGameFile("<Settings>\r\n    <VideoConfig>\r\n        <brightness Type=\"int\">52</brightness>\r\n"
+                      "        <size Type=\"int\">0</size>\r\n    </VideoConfig>\r\n</Settings>\r\n");
+        QFile::setPermissions(gameSettingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        GameSettings values;
+        values.brightness = "60";
+
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+
+        QCOMPARE(readGameFile(), QByteArray("<Settings>\n <VideoConfig>\n  <brightness Type=\"int\">60</brightness>\n"
+                                            "  <size Type=\"int\">0</size>\n </VideoConfig>\n</Settings>\n"));
+        QCOMPARE(QFile::permissions(gameSettingsPath()),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
+                     | QFileDevice::ReadGroup);
+        QCOMPARE(QDir(QFileInfo(gameSettingsPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"UserSettings.xml"});
+        QCOMPARE(folder.logLines(), QStringList{"on_save_button_clicked()"});
+    }
+
+    // A settings file kept elsewhere and linked into the prefix stays linked.
+    void saveWritesThroughASymlink()
+    {
+        TestFolder folder;
+        const QString target = folder.filePath("kept/UserSettings.xml");
+        QVERIFY(QDir().mkpath(folder.filePath("kept")));
+        folder.write("kept/UserSettings.xml", settingsFile(leaf("brightness", "52")));
+        QVERIFY(QDir().mkpath(QFileInfo(gameSettingsPath()).absolutePath()));
+        QVERIFY(QFile::link(target, gameSettingsPath()));
+        GameSettings values;
+        values.brightness = "64";
+
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+
+        QVERIFY(QFileInfo(gameSettingsPath()).isSymLink());
+        QCOMPARE(elementText(folder.read("kept/UserSettings.xml"), "brightness"), QString("64"));
+    }
+
+    void saveKeepsWhatItDoesNotKnow()
+    {
+        TestFolder folder;
+        const QByteArray original =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<Settings>\n"
+            "  <!-- written by the game -->\n"
+            "  <Custom Type=\"string\" Flag=\"on\" Note=\"a &amp; b\">Привет &lt;мир&gt;</Custom>\n"
+            "  <UI><Language Type=\"string\">RU</Language><Nested><Deep Type=\"xml\" X=\"1\"/></Nested></UI>\n"
+            "  <VideoConfig>\n"
+            "    <brightness Type=\"int\" Extra=\"kept\">52</brightness>\n"
+            "    <screenwidth Type=\"int\"/>\n"
+            "    <screenheight Type=\"int\"><![CDATA[768]]></screenheight>\n"
+            "    <version Type=\"int\">65545</version>\n"
+            "  </VideoConfig>\n"
+            "  <_Chat><Empty Type=\"string\"></Empty></_Chat>\n"
+            "</Settings>\n";
+        writeGameFile(original);
+        GameSettings values;
+        QVERIFY(loadGameSettings(values).loaded);
+        QCOMPARE(values.screenHeight, QString("768"));
+        values.brightness = "61";
+        values.screenWidth = "1920";
+        values.screenHeight = "1080";
+
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+
+        const QByteArray saved = readGameFile();
+        QVERIFY(saved.startsWith("<?xml version='1.0' encoding='UTF-8'?>\n<Settings>\n"));
+        QVERIFY(saved.contains("<!-- written by the game -->"));
+        const QDomDocument after = parsed(saved);
+        const QDomElement custom = firstElement(after, "Custom");
+        QCOMPARE(custom.text(), QString("Привет <мир>"));
+        QCOMPARE(custom.attributes().size(), 3);
+        QCOMPARE(custom.attribute("Note"), QString("a & b"));
+        QCOMPARE(custom.attribute("Flag"), QString("on"));
+        QCOMPARE(firstElement(after, "Deep").attribute("X"), QString("1"));
+        QCOMPARE(firstElement(after, "Deep").parentNode().toElement().tagName(), QString("Nested"));
+        QCOMPARE(firstElement(after, "Language").text(), QString("RU"));
+        QCOMPARE(firstElement(after, "brightness").text(), QString("61"));
+        QCOMPARE(firstElement(after, "brightness").attribute("Extra"), QString("kept"));
+        QCOMPARE(firstElement(after, "screenheight").text(), QString("1080"));
+        QVERIFY(firstElement(after, "screenwidth").hasAttribute("Type"));
+        QVERIFY2(!firstElement(after, "screenwidth").hasChildNodes(), "an element without text is left alone");
+        QCOMPARE(firstElement(after, "version").text(), QString("65545"));
+        QVERIFY(!firstElement(after, "Empty").isNull());
+        // Elements the file lacks are not added.
+        QVERIFY(after.elementsByTagName("vsyncon").isEmpty());
+        QVERIFY(after.elementsByTagName("AudioOptions").isEmpty());
+    }
+
+    void unparsableFileIsNotTouched_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("cut off") << settingsFile(leaf("brightness", "52")).left(120);
+        QTest::newRow("mismatched tags") << QByteArray("<Settings><VideoConfig></Settings></VideoConfig>");
+        QTest::newRow("not xml") << QByteArray("\x00\x01binary\xff", 10);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void unparsableFileIsNotTouched()
+    {
+        QFETCH(QByteArray, content);
+        TestFolder folder;
+        writeGameFile(content);
+        GameSettings values;
+        values.brightness = "99";
+
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Unparsable);
+
+        QCOMPARE(readGameFile(), content);
+        QCOMPARE(folder.logLines(),
+                 (QStringList{"on_save_button_clicked()", "on_save_button_clicked | Cannot parse the content"}));
+    }
+
+    void saveWithoutAFileAsksForAReload()
+    {
+        TestFolder folder;
+        QCOMPARE(saveGameSettings(GameSettings()), GameSettingsSave::Missing);
+        QVERIFY(!QFileInfo::exists(gameSettingsPath()));
+        QCOMPARE(folder.logLines(),
+                 (QStringList{"on_save_button_clicked()", "on_save_button_clicked | Couldn't open UserSettings.xml"}));
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        TestFolder folder;
+        writeGameFile(templateContent());
+        GameSettings values;
+        QVERIFY(loadGameSettings(values).loaded);
+        QFile::remove("LOG.txt");
+        values.brightness = "80";
+
+        GameSettingsSave result;
+        {
+            FileSizeLimit limit(1024);
+            result = saveGameSettings(values);
+        }
+
+        QCOMPARE(result, GameSettingsSave::NotWritten);
+        QCOMPARE(readGameFile(), templateContent());
+        QCOMPARE(QDir(QFileInfo(gameSettingsPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"UserSettings.xml"});
+        QCOMPARE(folder.logLines(), (QStringList{"on_save_button_clicked()",
+                                                 "on_save_button_clicked | Basically, now we lost content of a file"}));
+    }
+
+    void fileLiesInTheWinePrefix_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("prefixSet");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<bool>("userSet");
+        QTest::addColumn<QByteArray>("logname");
+        QTest::addColumn<QString>("expectedPrefix");
+        QTest::addColumn<QString>("expectedUser");
+        const passwd *entry = ::getpwuid(::getuid());
+        const QString account = entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+        QTest::newRow("WINEPREFIX") << QByteArray("@/games/prefix") << true << QByteArray("racer") << true
+                                    << QByteArray("other") << "@/games/prefix" << "racer";
+        QTest::newRow("WINEPREFIX with a trailing slash") << QByteArray("@/games/prefix/") << true
+                                                          << QByteArray("racer") << true << QByteArray()
+                                                          << "@/games/prefix" << "racer";
+        QTest::newRow("no WINEPREFIX") << QByteArray() << false << QByteArray("racer") << true << QByteArray()
+                                       << "@/.wine" << "racer";
+        QTest::newRow("empty WINEPREFIX") << QByteArray() << true << QByteArray("racer") << true << QByteArray()
+                                          << "@/.wine" << "racer";
+        QTest::newRow("LOGNAME without USER") << QByteArray("@/p") << true << QByteArray() << false
+                                              << QByteArray("pilot") << "@/p" << "pilot";
+        QTest::newRow("account name") << QByteArray("@/p") << true << QByteArray() << false << QByteArray()
+                                      << "@/p" << account;
+    }
+    void fileLiesInTheWinePrefix()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, prefixSet);
+        QFETCH(QByteArray, user);
+        QFETCH(bool, userSet);
+        QFETCH(QByteArray, logname);
+        QFETCH(QString, expectedPrefix);
+        QFETCH(QString, expectedUser);
+        TestFolder folder;
+        const QByteArray root = QFile::encodeName(folder.path());
+        ScopedVariable winePrefix("WINEPREFIX", prefix.replace("@", root), prefixSet);
+        ScopedVariable userName("USER", user, userSet);
+        ScopedVariable logName("LOGNAME", logname, !logname.isEmpty());
+
+        QCOMPARE(gameSettingsPath(), expectedPrefix.replace("@", folder.path()) + "/drive_c/users/" + expectedUser
+                                         + "/AppData/Roaming/Need for Speed World/Settings/UserSettings.xml");
+
+        GameSettings values;
+        QVERIFY(loadGameSettings(values).loaded);
+        QVERIFY(QFileInfo(gameSettingsPath()).isFile());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGameSettingsFile)
+#include "test_gamesettingsfile.moc"

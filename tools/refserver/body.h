@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace httplib {
+class DataSink;
+}
+
+// The bytes of a reply: a text in memory, or a file that is read from disk piece by piece
+// while it is sent, so bodies of several GiB never sit in memory.
+class Body
+{
+public:
+    // Pieces of 1 MiB keep a download at the speed of the loopback device (4 and 16 MiB
+    // measured no faster) while staying small in the CPU caches.
+    static constexpr std::uint64_t pieceSize = 1024 * 1024;
+
+    explicit Body(std::string text = std::string());
+    // The regular file at the path, opened now; empty when it is missing or unreadable.
+    static std::optional<Body> file(const std::string &path);
+
+    std::uint64_t size() const;
+    // Sends the bytes from `offset` on, at most `length` of them; false when the file fails.
+    bool send(std::uint64_t offset, std::uint64_t length, httplib::DataSink &sink) const;
+
+private:
+    struct OpenFile;
+
+    std::string text;
+    std::shared_ptr<OpenFile> openFile;
+};

@@ -1,0 +1,56 @@
+#include "routes.h"
+
+#include "serverstate.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+const char *const textType = "text/plain; charset=utf-8";
+
+void answer(const httplib::Request &request, httplib::Response &response, int status, const std::string &text)
+{
+    response.status = status;
+    response.set_content(text + "\n", textType);
+    logAnswer(request.method, request.path, status, status == 200 ? std::string() : text);
+}
+
+} // namespace
+
+void addControlRoutes(httplib::Server &server, ServerState &state)
+{
+    server.Post("/control/rule", [&state](const httplib::Request &request, httplib::Response &response) {
+        std::string path;
+        Rule rule;
+        std::string error;
+        if (!parseRule(request.body, path, rule, error))
+            return answer(request, response, 400, error);
+        state.rules.set(path, rule);
+        answer(request, response, 200, "rule set for " + path);
+    });
+
+    server.Post("/control/reset", [&state](const httplib::Request &request, httplib::Response &response) {
+        state.rules.clear();
+        state.requests.clear();
+        answer(request, response, 200, "reset");
+    });
+
+    server.Get("/control/requests", [&state](const httplib::Request &request, httplib::Response &response) {
+        response.set_content(state.requests.toJson().toStdString(), "application/json");
+        logAnswer(request.method, request.path, 200);
+    });
+
+    server.Post("/control/serverinfo", [&state](const httplib::Request &request, httplib::Response &response) {
+        if (!QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).isObject())
+            return answer(request, response, 400, "server information is a JSON object");
+        state.serverInfo.replace(request.body);
+        answer(request, response, 200, "server information replaced");
+    });
+
+    // Mistyped control requests fail loudly instead of landing in the request record.
+    const auto unknown = [](const httplib::Request &request, httplib::Response &response) {
+        answer(request, response, 404, "unknown control request " + request.method + " " + request.path);
+    };
+    server.Get("/control/.*", unknown);
+    server.Post("/control/.*", unknown);
+}
