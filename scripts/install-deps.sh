@@ -11,6 +11,7 @@ packages=(
     xvfb xauth x11-apps imagemagick
     curl clang libclang-rt-14-dev
     fonts-dejavu-core
+    zip
 )
 
 missing=()

@@ -82,11 +82,11 @@ struct UpdateScene {
         return text.split('\n', Qt::SkipEmptyParts);
     }
 
-    bool waitForLauncherStart(int timeoutMs = 30000) const
+    bool waitForLauncherStart() const
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < timeoutMs) {
+        while (timer.elapsed() < 30000) {
             if (!launcherStarts().isEmpty())
                 return true;
             QTest::qWait(20);
@@ -124,11 +124,31 @@ QString stagingOf(const QString &launcher)
     return launcher + "/launcherUpdate.staging";
 }
 
+bool waitForOutput(const UpdateScene &scene, const QByteArray &text, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!scene.updaterOutput().contains(text)) {
+        if (timer.elapsed() > timeoutMs) {
+            qWarning("updater output so far: %s", scene.updaterOutput().constData());
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// A process that ended while the test waited in the event loop has already been reaped.
+bool waitForEnd(QProcess &process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(15000);
+}
+
 // Closes the updater's window as a player would and waits for the updater to end.
 bool closeUpdater(QProcess &updater)
 {
     return X11Windows::waitForWindow(updater.processId(), 15000) && X11Windows::closeAll(updater.processId())
-           && updater.waitForFinished(15000);
+           && waitForEnd(updater);
 }
 
 } // namespace
@@ -230,14 +250,15 @@ private slots:
 
         QProcess updater;
         scene.startUpdater(updater, server.url() + archiveRoute);
-        QVERIFY(scene.waitForLauncherStart());
-        // The reason stays on screen for a while; the player may close it at once.
+        QVERIFY(waitForOutput(scene, diagnostic));
+        // The reason stays on screen, with no launcher window over it, until the player closes it.
+        QVERIFY(scene.launcherStarts().isEmpty());
         QVERIFY(closeUpdater(updater));
         QCOMPARE(updater.exitCode(), 1);
+        QVERIFY(scene.waitForLauncherStart());
 
         QCOMPARE(scene.launcherStarts(), QStringList{scene.startedBy(scene.oldLauncher)});
         QCOMPARE(scene.launcherFiles(), before);
-        QVERIFY2(scene.updaterOutput().contains(diagnostic), scene.updaterOutput());
         QVERIFY(!QFileInfo::exists(scene.root.filePath("evil.txt")));
         QVERIFY(!QFileInfo::exists(scene.launcher + "/evil.txt"));
     }
@@ -251,10 +272,9 @@ private slots:
         QProcess updater;
         scene.startUpdater(updater, server.url() + archiveRoute);
         QVERIFY(scene.waitForLauncherStart());
-        QCOMPARE(updater.state(), QProcess::Running);
-        QVERIFY(updater.waitForFinished(30000));
+        QVERIFY2(timer.elapsed() >= 7000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(waitForEnd(updater));
         QCOMPARE(updater.exitCode(), 1);
-        QVERIFY2(timer.elapsed() >= 5000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(scene.launcherStarts(), QStringList{scene.startedBy(scene.oldLauncher)});
     }
 
@@ -268,11 +288,11 @@ private slots:
 
         QProcess updater;
         scene.startUpdater(updater, server.url() + archiveRoute);
-        QVERIFY(scene.waitForLauncherStart(35000));
+        QVERIFY(waitForOutput(scene, "download failed: \"the server stopped answering\"", 35000));
+        QVERIFY(closeUpdater(updater));
+        QVERIFY(scene.waitForLauncherStart());
         QCOMPARE(scene.launcherStarts(), QStringList{scene.startedBy(scene.oldLauncher)});
         QCOMPARE(scene.launcherFiles(), before);
-        QVERIFY2(scene.updaterOutput().contains("the server stopped answering"), scene.updaterOutput());
-        QVERIFY(closeUpdater(updater));
     }
 
     void missingLauncherIsReported()
@@ -338,8 +358,10 @@ private slots:
         const auto runNextUpdate = [&] {
             QProcess next;
             scene.startUpdater(next, server.url() + "/files/nothing-here.zip");
-            QVERIFY(scene.waitForLauncherStart());
+            QVERIFY(waitForOutput(scene, "HTTP status 404"));
             QVERIFY(closeUpdater(next));
+            QVERIFY(scene.waitForLauncherStart());
+            QFile::remove(scene.root.filePath("updater-output.txt"));
             QVERIFY(!QFileInfo::exists(scene.launcher + "/launcherUpdate.zip"));
             QVERIFY(!QFileInfo::exists(scene.launcher + "/launcherUpdate.staging"));
             QFile::remove(scene.launcher + "/launcher-started.txt");

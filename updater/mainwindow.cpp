@@ -17,8 +17,8 @@
 
 namespace {
 
-// Long enough to read why the update failed; the launcher is already starting meanwhile.
-constexpr int failureNoticeMs = 6000;
+// Long enough to read why the update failed.
+constexpr int failureNoticeMs = 8000;
 
 QUrl signatureUrlOf(QUrl url)
 {
@@ -102,19 +102,36 @@ void MainWindow::installFinished()
 void MainWindow::fail(const QString &text)
 {
     UpdateFolder::removeLeftovers(folder);
-    showNotice(startLauncher() ? text : launcherMissingText());
+    if (!launcherExists()) {
+        showNotice(launcherMissingText());
+        return;
+    }
+    // The launcher comes after the notice, or its window would hide the reason.
+    startLauncherAfterNotice = true;
+    showNotice(text + QStringLiteral("\n\n")
+               + tr("Your current launcher starts in a few seconds, or as soon as you close this window."));
 }
 
 void MainWindow::showNotice(const QString &text)
 {
-    exitStatus = 1;
+    noticeShown = true;
     ui->TextStatus->setText(text);
     // The bar means nothing any more; the reason gets the room, at the window's width.
     ui->progressBar->hide();
     const int needed = centralWidget()->heightForWidth(width());
     if (needed > height())
         resize(width(), needed);
-    QTimer::singleShot(failureNoticeMs, this, [this] { QCoreApplication::exit(exitStatus); });
+    QTimer::singleShot(failureNoticeMs, this, &MainWindow::endNotice);
+}
+
+void MainWindow::endNotice()
+{
+    if (!noticeShown)
+        return;
+    noticeShown = false;
+    if (startLauncherAfterNotice && !startLauncher())
+        qWarning() << "Updater: cannot start" << launcherProgramName();
+    QCoreApplication::exit(1);
 }
 
 QString MainWindow::failureText(const UpdateOutcome &outcome) const
@@ -123,45 +140,51 @@ QString MainWindow::failureText(const UpdateOutcome &outcome) const
     case UpdateError::None:
         break;
     case UpdateError::Download:
-        return tr("The update could not be downloaded (%1). Your current launcher is starting again; try the "
-                  "update later.")
-            .arg(outcome.detail);
+        return tr("The update could not be downloaded (%1). Try the update again later.").arg(outcome.detail);
     case UpdateError::SignatureDownload:
-        return tr("The update could not be checked: its signature could not be downloaded (%1). Your current "
-                  "launcher is starting again; try the update later.")
+        return tr("The update could not be checked: its signature could not be downloaded (%1). Try the update "
+                  "again later.")
             .arg(outcome.detail);
     case UpdateError::Signature:
-        return tr("The downloaded update is not signed with the server's key, so it was not installed. Your "
-                  "current launcher is starting again; please tell the server staff.");
+        return tr("The downloaded update is not signed with the server's key, so it was not installed. Please "
+                  "tell the server staff.");
     case UpdateError::UnsafeArchive:
         return tr("The update archive holds files that would be written outside the launcher folder, so it was "
-                  "not installed. Your current launcher is starting again; please tell the server staff.");
+                  "not installed. Please tell the server staff.");
     case UpdateError::DamagedArchive:
-        return tr("The update archive is damaged, so it was not installed. Your current launcher is starting "
-                  "again; try the update later.");
+        return tr("The update archive is damaged, so it was not installed. Try the update again later.");
     case UpdateError::WriteFailed:
-        return tr("The update could not be written to the launcher folder. Your current launcher is starting "
-                  "again; make sure the folder is writable and the disk has free space, then try again.");
+        return tr("The update could not be written to the launcher folder. Make sure the folder is writable and "
+                  "the disk has free space, then try the update again.");
     case UpdateError::ReplaceFailed:
-        return tr("Some launcher files could not be replaced. The launcher is starting again; close it and every "
-                  "game window, then accept the update once more.");
+        return tr("Some launcher files could not be replaced. Close every launcher and game window, then accept "
+                  "the update again.");
     }
     return QString();
 }
 
 QString MainWindow::launcherMissingText() const
 {
-    qWarning() << "Updater: cannot start" << launcherProgramName();
+    qWarning() << "Updater: cannot start" << launcherProgramName() << "(missing)";
     return tr("The launcher program %1 could not be started. Download the launcher again from the server's "
               "website.")
         .arg(launcherProgramName());
 }
 
-bool MainWindow::startLauncher()
+QString MainWindow::launcherPath() const
 {
     // The launcher in this folder only, never one found on the search path.
-    const QString program = QDir(folder).absoluteFilePath(launcherProgramName());
-    return QFileInfo(program).isFile() && QProcess::startDetached(program, QStringList(), folder);
+    return QDir(folder).absoluteFilePath(launcherProgramName());
+}
+
+bool MainWindow::launcherExists() const
+{
+    return QFileInfo(launcherPath()).isFile();
+}
+
+bool MainWindow::startLauncher()
+{
+    return launcherExists() && QProcess::startDetached(launcherPath(), QStringList(), folder);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -172,5 +195,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    QCoreApplication::exit(exitStatus);
+    if (noticeShown)
+        endNotice();
+    else
+        QCoreApplication::exit(0);
 }

@@ -13,8 +13,8 @@ class MainWindow;
 }
 
 // Downloads the launcher archive and its signature, has them checked and installed off the
-// GUI thread, then starts the launcher and ends. On any failure it says why, starts the
-// launcher that is there and ends shortly after with status 1.
+// GUI thread, then starts the launcher and ends. On any failure it says why, then starts the
+// launcher that is there and ends with status 1.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -35,12 +35,15 @@ private slots:
     void installFinished();
 
 private:
-    // Starts the launcher that is there and shows why the update failed.
+    // Shows why the update failed, then starts the launcher that is there.
     void fail(const QString &text);
-    // Shows a failure for a while, then ends with status 1.
+    // Shows a failure until the player closes it or a few seconds pass, then ends with status 1.
     void showNotice(const QString &text);
+    void endNotice();
     QString failureText(const UpdateOutcome &outcome) const;
     QString launcherMissingText() const;
+    QString launcherPath() const;
+    bool launcherExists() const;
     bool startLauncher();
 
     FileDownloader *downloader;
@@ -49,5 +52,6 @@ private:
     QFutureWatcher<UpdateOutcome> installation;
     const QUrl signatureUrl;
     const QString folder;
-    int exitStatus = 0;
+    bool noticeShown = false;
+    bool startLauncherAfterNotice = false;
 };
