@@ -8,7 +8,15 @@ namespace {
 // A server that sends nothing for this long is given up, so the player is never left waiting.
 constexpr int stallTimeoutMs = 20000;
 
-QString failureOf(QNetworkReply *reply)
+// The network layer may finish a body cut short by the server without an error, so the size
+// the server announced is compared too. A compressed body is announced compressed.
+bool isCutShort(QNetworkReply *reply, qint64 received)
+{
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() && reply->rawHeader("Content-Encoding").isEmpty() && announced.toLongLong() != received;
+}
+
+QString failureOf(QNetworkReply *reply, qint64 received)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200)
@@ -19,6 +27,8 @@ QString failureOf(QNetworkReply *reply)
         return reply->errorString();
     if (!status.isValid())
         return QStringLiteral("not an HTTP reply");
+    if (isCutShort(reply, received))
+        return QStringLiteral("the connection was cut after %1 bytes").arg(received);
     return QString();
 }
 
@@ -47,7 +57,7 @@ QString FileDownloader::errorString() const
 void FileDownloader::fileDownloaded(QNetworkReply *pReply)
 {
     data = pReply->readAll();
-    failure = failureOf(pReply);
+    failure = failureOf(pReply, data.size());
     pReply->deleteLater();
     emit downloaded();
 }
