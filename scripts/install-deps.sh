@@ -10,7 +10,8 @@ packages=(
     libcpp-httplib-dev libsqlite3-dev
     xvfb xauth x11-apps imagemagick
     curl clang libclang-rt-14-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2
+    libglib2.0-bin
     zip
 )
 

@@ -31,7 +31,9 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    void startLauncher(QProcess &launcher, const TestFolder &folder, const QStringList &arguments = {})
+    // Direct mode against a closed loopback port by default: no test reaches outside this machine.
+    void startLauncher(QProcess &launcher, const TestFolder &folder,
+                       const QStringList &arguments = {"-d", "http://127.0.0.1:1"})
     {
         launcher.setWorkingDirectory(folder.path());
         // The launcher must behave as it does for a player, not as a test program.
@@ -65,8 +67,10 @@ private slots:
         folder.write("LOG.txt", "Quit ## a line of the previous run\n");
         folder.write("Updater", "");
         QProcess launcher;
-        startLauncher(launcher, folder);
+        // An unreachable loopback host: the start-up ends with its connection message.
+        startLauncher(launcher, folder, {"-d", "http://127.0.0.1:1"});
         QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
+        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
 
         const QStringList lines = folder.logLines();
         QVERIFY2(!lines.isEmpty(), "LOG.txt is empty");
@@ -77,8 +81,14 @@ private slots:
         QVERIFY(lines.contains("Init ## Booting UI..."));
         QVERIFY(folder.read("settings.xml").contains("<reinstall_base_game>1</reinstall_base_game>"));
 
-        QVERIFY(X11Windows::closeAll(launcher.processId()));
-        QVERIFY(launcher.waitForFinished(15000));
+        // The player dismisses the message, then closes the window.
+        QElapsedTimer timer;
+        timer.start();
+        while (launcher.state() != QProcess::NotRunning && timer.elapsed() < 15000) {
+            X11Windows::closeAll(launcher.processId());
+            launcher.waitForFinished(500);
+        }
+        QCOMPARE(launcher.state(), QProcess::NotRunning);
         QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.exitCode(), 0);
         QCOMPARE(folder.logLines().last(), QString("Quit ## Exit has been requested."));
@@ -94,24 +104,21 @@ private slots:
         stopLauncher(launcher);
     }
 
-    void updateCheckRunsOnlyWithoutACustomHost_data()
+    void customHostSkipsTheUpdateCheck_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("checked");
-        QTest::newRow("no arguments") << QStringList() << true;
-        QTest::newRow("direct mode") << QStringList{"-d", "http://127.0.0.1:9"} << false;
-        QTest::newRow("proxy mode") << QStringList{"-p", "http://127.0.0.1:9"} << false;
+        QTest::newRow("direct mode") << QStringList{"-d", "http://127.0.0.1:9"};
+        QTest::newRow("proxy mode") << QStringList{"-p", "http://127.0.0.1:9"};
     }
-    void updateCheckRunsOnlyWithoutACustomHost()
+    void customHostSkipsTheUpdateCheck()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(bool, checked);
         TestFolder folder;
         folder.write("Updater", "");
         QProcess launcher;
         startLauncher(launcher, folder, arguments);
         QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
-        QCOMPARE(folder.logLines().contains("CheckUpdate"), checked);
+        QVERIFY(!folder.logLines().contains("CheckUpdate"));
         stopLauncher(launcher);
     }
 

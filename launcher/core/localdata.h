@@ -29,6 +29,10 @@ public:
     bool askYesNo(const QString &text);
     void resetLog();
     void askRulesAgreement(const QString &rulesLink);
+    // True when path_to_game names a file in a game folder, asking the player until it does
+    // (always once when forced); false when the player cancels the file dialog.
+    bool setPathToGame(bool force);
+    void createShortcut(const QString &launcherFolder, const QString &targetFolder);
 
     QString name;
     QString version;

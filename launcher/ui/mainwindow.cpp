@@ -4,12 +4,15 @@
 #include "accountclient.h"
 #include "eventlog.h"
 #include "fileutil.h"
+#include "launchersettings.h"
 #include "localdata.h"
 #include "programnames.h"
 #include "serverdata.h"
 #include "widgetdesktop.h"
 
 #include <QCloseEvent>
+#include <QFont>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 
@@ -19,6 +22,12 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
+    // The catalogues live in this library; whoever builds a window gets them.
+    Q_INIT_RESOURCE(translations);
+    // The form is laid out for the widths of the Windows dialog font; elsewhere the
+    // nearest in width stands in.
+    QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg 2"),
+                               {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
     if (!desktop) {
         ownDesktop = std::make_unique<WidgetDesktop>(this);
         desktop = ownDesktop.get();
@@ -31,9 +40,11 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
                  .arg(localData->name, localData->version, localData->releaseType, localData->clientOs,
                       localData->cpuArchitecture));
     ui->setupUi(this);
+    connectEnterKeys();
     writeLog(QStringLiteral("Init ## Booting UI..."));
     ui->StatusFrame->setCurrentIndex(1);
     serverData = new ServerData(localData);
+    changeLanguage(getSettingsLauncher(QStringLiteral("language")), false);
     applyLaunchArguments();
     show();
     checkUpdaterPresence();
@@ -44,6 +55,9 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     statsTimer->start();
     ui->Registered_value->hide();
     ui->Registered_text->hide();
+    set_start_window(getSettingsLauncher(QStringLiteral("login")), getSettingsLauncher(QStringLiteral("pass")), false,
+                     true);
+    ui->reinstall_check->setChecked(getSettingsLauncher(QStringLiteral("reinstall_base_game")) == QLatin1String("1"));
 }
 
 MainWindow::~MainWindow()
@@ -51,9 +65,23 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
+void MainWindow::connectEnterKeys()
+{
+    // The forms' buttons take no focus, so Enter in a field sends its form.
+    for (QLineEdit *field : {ui->auth_auth_email_lineEdit, ui->auth_auth_pass_lineEdit})
+        connect(field, &QLineEdit::returnPressed, ui->auth_auth_send_button, &QPushButton::click);
+    for (QLineEdit *field : {ui->auth_reg_email_lineEdit, ui->auth_reg_pass_lineEdit, ui->auth_reg_passa_lineEdit})
+        connect(field, &QLineEdit::returnPressed, ui->auth_reg_send_button, &QPushButton::click);
+}
+
 void MainWindow::applyLaunchArguments()
 {
     serverData->applyLaunchArguments(QCoreApplication::arguments());
+    refreshWindowTitle();
+}
+
+void MainWindow::refreshWindowTitle()
+{
     setWindowTitle(localData->name + QLatin1Char(' ') + localData->version + QLatin1Char(' ')
                    + localData->releaseType + localData->titleSuffix);
 }

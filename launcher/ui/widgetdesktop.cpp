@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
@@ -48,6 +49,16 @@ void WidgetDesktop::rulesPrompt(const QString &title, const QString &richText, c
         QObject::connect(label, &QLabel::linkActivated, &box, [this](const QString &link) { openLink(link); });
     }
     box.exec();
+}
+
+QString WidgetDesktop::chooseExistingFile(const QString &title, const QString &startFolder, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parentWindow, title, startFolder, filter);
+}
+
+QString WidgetDesktop::chooseFolder(const QString &title, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(parentWindow, title, startFolder);
 }
 
 void WidgetDesktop::openLink(const QString &webLink)

@@ -22,6 +22,18 @@ void ScriptedDesktop::rulesPrompt(const QString &title, const QString &richText,
     }
 }
 
+QString ScriptedDesktop::chooseExistingFile(const QString &title, const QString &, const QString &filter)
+{
+    shown.append({QStringLiteral("file"), title, filter});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString ScriptedDesktop::chooseFolder(const QString &title, const QString &)
+{
+    shown.append({QStringLiteral("folder"), title, QString()});
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+}
+
 void ScriptedDesktop::openLink(const QString &webLink)
 {
     openedLinks.append(webLink);
