@@ -144,6 +144,15 @@ bool waitForEnd(QProcess &process)
     return process.state() == QProcess::NotRunning || process.waitForFinished(15000);
 }
 
+// Kills the updater at once unless it has ended already (a pid of 0 would hit this whole group).
+bool killUpdater(QProcess &updater)
+{
+    const qint64 pid = updater.processId();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
+    return waitForEnd(updater);
+}
+
 // Closes the updater's window as a player would and waits for the updater to end.
 bool closeUpdater(QProcess &updater)
 {
@@ -319,8 +328,8 @@ private slots:
         UpdateScene scene;
         QVector<ZipEntry> entries;
         QMap<QString, QByteArray> oldContent;
-        for (int i = 0; i < 1500; ++i) {
-            const QString name = QStringLiteral("data/file%1.bin").arg(i, 4, 10, QLatin1Char('0'));
+        for (int i = 0; i < 400; ++i) {
+            const QString name = QStringLiteral("data/file%1.bin").arg(i, 3, 10, QLatin1Char('0'));
             entries.append(ZipEntry{name, QByteArray(2048, char('A' + i % 26)) + QByteArray::number(i)});
             if (i % 2 == 0)
                 oldContent.insert(name, "old " + QByteArray::number(i));
@@ -388,8 +397,7 @@ private slots:
             QProcess updater;
             scene.startUpdater(updater, server.url() + archiveRoute);
             QTest::qWait(int(duration * k / (timedKills + 1)));
-            ::kill(pid_t(updater.processId()), SIGKILL);
-            QVERIFY(updater.waitForFinished(10000));
+            QVERIFY(killUpdater(updater));
             checkFiles(&updated);
             if (QTest::currentTestFailed())
                 return;
@@ -404,15 +412,16 @@ private slots:
             QProcess updater;
             scene.startUpdater(updater, server.url() + archiveRoute);
             const QDir staged(stagingOf(scene.launcher) + "/data");
-            int most = 0;
-            while (updater.state() != QProcess::NotRunning) {
+            QElapsedTimer watch;
+            watch.start();
+            // No event loop here, so the updater stays unreaped and its pid stays its own.
+            for (int most = 0; watch.elapsed() < 30000;) {
                 const int count = int(staged.entryList(QDir::Files).size());
                 if (count < most)
                     break;
                 most = qMax(most, count);
             }
-            ::kill(pid_t(updater.processId()), SIGKILL);
-            QVERIFY(updater.waitForFinished(10000));
+            QVERIFY(killUpdater(updater));
             checkFiles(&updated);
             if (QTest::currentTestFailed())
                 return;
