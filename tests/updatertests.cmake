@@ -21,9 +21,15 @@ target_link_libraries(test_signupdate PRIVATE tavrix_updatetestsupport)
 tavrix_test(test_updateinstall)
 target_link_libraries(test_updateinstall PRIVATE tavrix_updatetestsupport)
 
-tavrix_refserver_test(test_updater support/x11windows.cpp support/x11windows.h)
-target_link_libraries(test_updater PRIVATE tavrix_updatetestsupport PkgConfig::XCB)
-target_compile_definitions(test_updater PRIVATE
-    UPDATER_BINARY="$<TARGET_FILE:Updater>"
-    STARTRECORDER_BINARY="$<TARGET_FILE:startrecorder>")
-add_dependencies(test_updater Updater startrecorder)
+# Tests that run the real Updater against the reference server, with a recorder as the launcher.
+function(tavrix_updater_process_test name)
+    tavrix_refserver_test(${name} support/updatescene.cpp support/updatescene.h support/x11windows.cpp support/x11windows.h)
+    target_link_libraries(${name} PRIVATE tavrix_updatetestsupport PkgConfig::XCB)
+    target_compile_definitions(${name} PRIVATE
+        UPDATER_BINARY="$<TARGET_FILE:Updater>"
+        STARTRECORDER_BINARY="$<TARGET_FILE:startrecorder>")
+    add_dependencies(${name} Updater startrecorder)
+endfunction()
+
+tavrix_updater_process_test(test_updater)
+tavrix_updater_process_test(test_updater_interrupted)
