@@ -13,6 +13,7 @@ packages=(
     curl clang libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2
     libglib2.0-bin
+    zip
 )
 
 missing=()
