@@ -9,6 +9,7 @@ packages=(
     libquazip1-qt5-dev libssl-dev libxcb1-dev
     libcpp-httplib-dev libsqlite3-dev
     xvfb xauth x11-apps imagemagick
+    zip unzip
     curl clang libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2
     libglib2.0-bin

@@ -77,11 +77,12 @@ private slots:
         QSet<Key> all;
         for (const Key &key : english.keys() + russian.keys())
             all.insert(key);
-        QCOMPARE(all.size(), 102);
+        // The keys of the window's texts, and one for a game that cannot be started at all.
+        QCOMPARE(all.size(), 103);
         QMap<QString, int> perContext;
         for (const Key &key : all)
             ++perContext[key.first];
-        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 15}, {"MainWindow", 86}, {"QObject", 1}}));
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 15}, {"MainWindow", 87}, {"QObject", 1}}));
 
         QStringList englishGaps, russianGaps;
         for (const Key &key : all) {

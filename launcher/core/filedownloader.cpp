@@ -9,6 +9,8 @@
 
 namespace {
 
+const QString incompleteBody = QStringLiteral("The connection closed before the whole file arrived.");
+
 // Every download of the process shares one access manager. It is created on first use,
 // once the application object exists, and goes with it.
 QNetworkAccessManager &sharedNetworkManager()
@@ -77,12 +79,6 @@ bool FileDownloader::writeOut()
     return writeError.isEmpty();
 }
 
-void FileDownloader::discardOutput()
-{
-    outputFile.close();
-    QFile::remove(outputPath);
-}
-
 void FileDownloader::appendAvailable()
 {
     const qint64 available = reply->bytesAvailable();
@@ -90,8 +86,9 @@ void FileDownloader::appendAvailable()
         return;
     const int start = writeBuffer.size();
     writeBuffer.resize(start + int(available));
-    const qint64 read = reply->read(writeBuffer.data() + start, available);
-    writeBuffer.resize(start + int(qMax<qint64>(read, 0)));
+    const qint64 read = qMax<qint64>(reply->read(writeBuffer.data() + start, available), 0);
+    writeBuffer.resize(start + int(read));
+    receivedBytes += read;
 }
 
 void FileDownloader::onReadyRead()
@@ -113,30 +110,53 @@ void FileDownloader::onFinished()
     if (reply->error() != QNetworkReply::NoError) {
         reply->readAll();
         qWarning() << "FileDownloader: failed —" << reply->errorString();
-        if (inMemory)
-            memoryData.clear();
-        else
-            discardOutput();
-    } else if (!inMemory) {
-        if (outputFile.isOpen()) {
-            appendAvailable();
-            if (writeOut() && outputFile.flush()) {
-                outputFile.close();
-                qDebug() << "FileDownloader: file closed —" << outputPath;
-            } else {
-                qWarning() << "FileDownloader: failed —" << outputFile.errorString();
-                emit downloadError(outputFile.errorString());
-                discardOutput();
-            }
+        discardBody();
+    } else if (inMemory) {
+        memoryData.append(reply->readAll());
+        if (!bodyIsComplete(memoryData.size()))
+            failTransfer(incompleteBody);
+    } else if (outputFile.isOpen()) {
+        appendAvailable();
+        if (!bodyIsComplete(receivedBytes)) {
+            failTransfer(incompleteBody);
+        } else if (writeOut() && outputFile.flush()) {
+            outputFile.close();
+            qDebug() << "FileDownloader: file closed —" << outputPath;
         } else {
-            qDebug() << "FileDownloader: onFinished — file was NOT open, nothing written!";
+            failTransfer(outputFile.errorString());
         }
     } else {
-        memoryData.append(reply->readAll());
+        qDebug() << "FileDownloader: onFinished — file was NOT open, nothing written!";
     }
     reply->deleteLater();
     reply = nullptr;
     emit downloaded();
+}
+
+// The network layer may report a body cut short by the server as complete, so the size
+// announced by the server is checked here. Compressed bodies are announced compressed.
+bool FileDownloader::bodyIsComplete(qint64 received) const
+{
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    return !announced.isValid() || !reply->rawHeader("Content-Encoding").isEmpty()
+           || announced.toLongLong() == received;
+}
+
+void FileDownloader::failTransfer(const QString &reason)
+{
+    qWarning() << "FileDownloader: failed —" << reason;
+    emit downloadError(reason);
+    discardBody();
+}
+
+void FileDownloader::discardBody()
+{
+    if (inMemory) {
+        memoryData.clear();
+        return;
+    }
+    outputFile.close();
+    QFile::remove(outputPath);
 }
 
 void FileDownloader::onError(QNetworkReply::NetworkError code)

@@ -38,13 +38,16 @@ private:
     void startDownload(const QUrl &url);
     void appendAvailable();
     bool writeOut();
-    void discardOutput();
+    bool bodyIsComplete(qint64 received) const;
+    void failTransfer(const QString &reason);
+    void discardBody();
 
     QNetworkReply *reply = nullptr;
     QFile outputFile;
     QString outputPath;
     QByteArray writeBuffer;
     QString writeError;
+    qint64 receivedBytes = 0;
     QElapsedTimer speedTimer;
     qint64 lastBytesReceived = 0;
     QByteArray memoryData;

@@ -7,6 +7,9 @@
 class Desktop;
 struct FileCheckRun;
 struct ManifestRecord;
+struct SafeUnzipResult;
+template<typename T>
+class QFutureWatcher;
 
 // The launcher's own identity, its description of the client machine, its standard
 // message boxes, and the player-facing operations on local data.
@@ -50,6 +53,13 @@ public:
     // Whether FE_ATTRIB.bin at path gives way to the server's version; may ask the player.
     bool needsFeAttribUpdate(const QString &path, const QString &checksum);
     void refreshFeAttribDefault(const QString &path);
+
+    // Base game installation: true once the archive has been fetched and its unpacking
+    // started; the outcome then comes as unpackFinished() or reInstallFailed().
+    bool installBaseGame(const QString &archiveUrl);
+    void downloadBaseGameArchive(const QString &archiveUrl, const QString &archivePath);
+    void unpackBaseGameArchive(const QString &folder, const QString &archivePath);
+    void finishBaseGameUnpack(const QString &archivePath, QFutureWatcher<SafeUnzipResult> *watcher);
 
     QString name;
     QString version;

@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "accountclient.h"
+#include "anticheat.h"
 #include "eventlog.h"
 #include "fileutil.h"
 #include "launchersettings.h"
@@ -35,6 +36,8 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     localData = new LocalData(desktop);
     localData->resetLog();
     connect(localData, &LocalData::downloading, this, &MainWindow::on_changeStatusFilesChecker);
+    connect(localData, &LocalData::unpackFinished, this, &MainWindow::ReInstall_Successful);
+    connect(localData, &LocalData::reInstallFailed, this, &MainWindow::ReInstall_Error);
 
     writeLog(QStringLiteral("Init ## Version: %1 %2 %3, client OS: %4 %5")
                  .arg(localData->name, localData->version, localData->releaseType, localData->clientOs,
@@ -53,10 +56,17 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     statsTimer->setInterval(60000);
     connect(statsTimer, &QTimer::timeout, this, &MainWindow::onChangeActualServerStats);
     statsTimer->start();
+    anticheat = new Anticheat();
     ui->Registered_value->hide();
     ui->Registered_text->hide();
     set_start_window(getSettingsLauncher(QStringLiteral("login")), getSettingsLauncher(QStringLiteral("pass")), false,
                      true);
+    if (serverData->fastJoin) {
+        writeLog(QStringLiteral("Init ## Fast Join mode enabled"));
+        on_PLAY_clicked();
+    } else {
+        writeLog(QStringLiteral("Init ## Default startup"));
+    }
     ui->reinstall_check->setChecked(getSettingsLauncher(QStringLiteral("reinstall_base_game")) == QLatin1String("1"));
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "gamesettings.h"
+
 #include <QMainWindow>
+#include <QProcess>
 
 #include <memory>
 
 class AccountClient;
+class Anticheat;
 class Desktop;
 class FileDownloader;
 class LocalData;
-class QProcess;
 class QTimer;
 class QTranslator;
 class ServerData;
@@ -66,8 +69,15 @@ private slots:
     void on_webMapButton_clicked();
     void on_reset_fe_attrib_clicked();
     void on_reinstall_check_clicked();
+    void on_gs_button_clicked();
+    void on_save_button_clicked();
 
 public slots:
+    void on_PLAY_clicked();
+    void InitGameStart();
+    void processFinished(int code, QProcess::ExitStatus status);
+    void ReInstall_Successful();
+    void ReInstall_Error();
     void on_changeStatusFilesChecker(QString status);
     void onChangeActualServerStats();
     void onChangeNewsImage();
@@ -84,6 +94,10 @@ private:
     void showGamePath();
     void openWebLink(const QString &link);
     void recoverPassword();
+    void leaveReinstallMode(bool enablePlay);
+    void gameStartFailed(QProcess::ProcessError error);
+    GameSettings gameSettingsOnPage() const;
+    void showGameSettings(const GameSettings &values);
 
     std::unique_ptr<Desktop> ownDesktop;
     QProcess *gameProcess = nullptr;
@@ -94,4 +108,5 @@ private:
     ServerData *serverData = nullptr;
     QTranslator *translator = nullptr;
     LocalData *localData;
+    Anticheat *anticheat = nullptr;
 };

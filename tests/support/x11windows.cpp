@@ -102,6 +102,21 @@ bool X11Windows::closeAll(qint64 pid)
     return !windows.isEmpty();
 }
 
+QByteArray X11Windows::property(uint32_t window, const char *name)
+{
+    Connection connection;
+    if (!connection.ok())
+        return QByteArray();
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection.c, xcb_get_property(connection.c, 0, window, atom(connection.c, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+        nullptr);
+    QByteArray value;
+    if (reply)
+        value = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+    std::free(reply);
+    return value;
+}
+
 bool X11Windows::waitForWindow(qint64 pid, int timeoutMs)
 {
     QElapsedTimer timer;

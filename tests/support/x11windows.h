@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -11,6 +12,8 @@ namespace X11Windows {
 QList<uint32_t> ofProcess(qint64 pid);
 // Asks each window of pid to close, like the title bar's close button; false when it has none.
 bool closeAll(qint64 pid);
+// The raw bytes of a window's property (WM_NAME, _NET_WM_NAME, WM_CLASS, ...), whatever its type.
+QByteArray property(uint32_t window, const char *name);
 // Polls for a window of pid, up to timeoutMs.
 bool waitForWindow(qint64 pid, int timeoutMs);
 }

@@ -348,6 +348,11 @@ To solve the problem, contact the developer by sending the LOG.txt file (located
         <translation>Fields are not filled.</translation>
     </message>
     <message>
+        <source>game_start_failed</source>
+        <translation>The game could not be started. Check the path to the game in the launcher settings.
+Reason: </translation>
+    </message>
+    <message>
         <source>gameCrashHelp</source>
         <translation>The game was crashed due to an error.
 If you have no idea why, you can contact the Server Staff and the community for support.</translation>

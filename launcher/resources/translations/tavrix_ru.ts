@@ -344,6 +344,11 @@
         <translation>Поля не заполнены.</translation>
     </message>
     <message>
+        <source>game_start_failed</source>
+        <translation>Не удалось запустить игру. Проверьте путь к игре в настройках лаунчера.
+Причина: </translation>
+    </message>
+    <message>
         <source>gameCrashHelp</source>
         <translation>Игра завершилась из-за ошибки.
 Если причина вам непонятна, обратитесь за помощью к администрации сервера и сообществу.</translation>

@@ -1,0 +1,92 @@
+#include "anticheat.h"
+
+#include "eventlog.h"
+#include "fileutil.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTime>
+#include <QTimer>
+
+namespace {
+
+const int tickIntervalMs = 10000;
+const QString attributesFile = QStringLiteral("/GLOBAL/attributes.bin");
+const QString processName = QStringLiteral("nfsw.exe");
+const QString windowClass = QStringLiteral("GameFrame");
+// 255 characters with the terminating zero.
+const int titleReadLimit = 254;
+const QByteArray titleAlphabet = QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+const int suffixLength = 12;
+
+QByteArray randomSuffix()
+{
+    QRandomGenerator generator(quint32(QTime(0, 0).msecsTo(QTime::currentTime())));
+    QByteArray suffix;
+    for (int i = 0; i < suffixLength; ++i)
+        suffix.append(titleAlphabet.at(int(generator.bounded(quint32(titleAlphabet.size())))));
+    return suffix;
+}
+
+} // namespace
+
+Anticheat::Anticheat()
+    : QObject(nullptr)
+{
+}
+
+void Anticheat::startSupervision(const QString &gameFolder, const QString &attributesChecksum, bool checkAttributes,
+                                 QProcess *gameProcess)
+{
+    this->gameFolder = gameFolder;
+    this->attributesChecksum = attributesChecksum;
+    this->checkAttributes = checkAttributes;
+    this->gameProcess = gameProcess;
+    // A window of an earlier game is never taken for this one's.
+    gameWindow = 0;
+    if (supervisionTimer)
+        supervisionTimer->stop();
+    supervisionTimer = new QTimer(this);
+    connect(supervisionTimer, &QTimer::timeout, this, &Anticheat::onChangeNameWindow);
+    supervisionTimer->start(tickIntervalMs);
+}
+
+void Anticheat::stopSupervision()
+{
+    gameTitle = QByteArray();
+    if (supervisionTimer)
+        supervisionTimer->stop();
+}
+
+void Anticheat::onChangeNameWindow()
+{
+    if (checkAttributes && fileMd5(gameFolder + attributesFile) != attributesChecksum) {
+        writeLog(QStringLiteral("Anticheat: alien attributes detected"));
+        if (gameProcess)
+            gameProcess->kill();
+        return;
+    }
+    if (gameTitle.isEmpty()) {
+        if (!findGameWindow()) {
+            writeLog(QStringLiteral("error: change name window | not found the game"));
+            return;
+        }
+        gameTitle.append(GameWindow::title(gameWindow, titleReadLimit));
+        return;
+    }
+    if (!GameWindow::setTitle(gameWindow, gameTitle + ' ' + randomSuffix())) {
+        // The window went away since it was found: look for it again on the next tick.
+        gameTitle = QByteArray();
+        writeLog(QStringLiteral("error: change name window | not found the game"));
+        return;
+    }
+    if (supervisionTimer)
+        supervisionTimer->stop();
+    writeLog(QStringLiteral("change name window | ok"));
+}
+
+bool Anticheat::findGameWindow()
+{
+    gameWindow = 0;
+    return GameWindow::find(processName, windowClass, gameWindow);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "gamewindow.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QProcess;
+class QTimer;
+
+// Watches a running game from a timer: kills it when its attribute file differs from the
+// server's, and gives its main window a new title once it has found it.
+class Anticheat : public QObject
+{
+    Q_OBJECT
+
+public:
+    Anticheat();
+
+    void startSupervision(const QString &gameFolder, const QString &attributesChecksum, bool checkAttributes,
+                          QProcess *gameProcess);
+    void stopSupervision();
+    bool findGameWindow();
+
+public slots:
+    void onChangeNameWindow();
+
+private:
+    QString gameFolder;
+    QString attributesChecksum;
+    bool checkAttributes = false;
+    QTimer *supervisionTimer = nullptr;
+    GameWindow::Handle gameWindow = 0;
+    QByteArray gameTitle;
+    // The main window owns the process; a deleted one is simply no longer killed.
+    QPointer<QProcess> gameProcess;
+};

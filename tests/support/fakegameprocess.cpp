@@ -1,0 +1,45 @@
+#include "fakegameprocess.h"
+
+#include "x11windows.h"
+
+FakeGameProcess::FakeGameProcess(const QString &program, const QString &folder, const QProcessEnvironment &settings,
+                                 const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QTESTLIB_RUNNING"));
+    environment.insert(QStringLiteral("FAKEGAME_ARGUMENTS_FILE"), folder + QStringLiteral("/fakegame-arguments.txt"));
+    for (const QString &key : settings.keys())
+        environment.insert(key, settings.value(key));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.setStandardOutputFile(folder + QStringLiteral("/fakegame-output.txt"), QIODevice::Append);
+    process.setStandardErrorFile(folder + QStringLiteral("/fakegame-output.txt"), QIODevice::Append);
+    process.start(program, arguments);
+    process.waitForStarted();
+}
+
+FakeGameProcess::~FakeGameProcess()
+{
+    kill();
+}
+
+QStringList FakeGameProcess::standardArguments()
+{
+    return {QStringLiteral("VELMORA"), QStringLiteral("http://127.0.0.1:9/quillan-race-core/Engine.svc"),
+            QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("1001")};
+}
+
+uint32_t FakeGameProcess::waitForWindow(int timeoutMs)
+{
+    if (!X11Windows::waitForWindow(process.processId(), timeoutMs))
+        return 0;
+    return X11Windows::ofProcess(process.processId()).value(0);
+}
+
+void FakeGameProcess::kill()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+// The substitute game started as the launcher starts the game: four arguments, the
+// environment of a player's session, its output kept in files of the given folder.
+class FakeGameProcess
+{
+public:
+    // settings: FAKEGAME_* variables for this run.
+    FakeGameProcess(const QString &program, const QString &folder, const QProcessEnvironment &settings = {},
+                    const QStringList &arguments = standardArguments());
+    ~FakeGameProcess();
+
+    static QStringList standardArguments();
+    // Polls for the game's visible window, up to timeoutMs; 0 when none came.
+    uint32_t waitForWindow(int timeoutMs = 15000);
+    void kill();
+
+    QProcess process;
+};

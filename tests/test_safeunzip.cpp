@@ -1,0 +1,225 @@
+#include "safeunzip.h"
+#include "testfolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+namespace {
+
+struct Entry {
+    QString name;
+    QByteArray content;
+    quint32 unixMode = 0;
+    int method = Z_DEFLATED;
+};
+
+const quint32 symlinkMode = 0120777;
+
+bool makeArchive(const QString &path, const QList<Entry> &entries)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const Entry &entry : entries) {
+        QuaZipNewInfo info(entry.name);
+        info.externalAttr = entry.unixMode << 16;
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, entry.method))
+            return false;
+        file.write(entry.content);
+        file.close();
+    }
+    zip.close();
+    return zip.getZipError() == ZIP_OK;
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// Every file and folder below root, relative to it, sorted.
+QStringList contentsOf(const QString &root)
+{
+    QStringList names;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(root).relativeFilePath(it.next()));
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Entry>)
+
+class TestSafeUnzip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unpacksFilesAndFoldersOverExistingOnes()
+    {
+        TestFolder folder;
+        const QByteArray attributes = randomBytes(300000);
+        QVERIFY(makeArchive(folder.filePath("game.zip"),
+                            {{"readme.txt", "new readme"},
+                             {"GLOBAL/", {}},
+                             {"GLOBAL/attributes.bin", attributes},
+                             {"Sound/Music/track.bin", QByteArray(100000, 'm'), 0, 0},
+                             {"Empty/", {}},
+                             {"empty.dat", {}},
+                             {"nfsw.exe", "program", 0100755}}));
+        QDir().mkpath(folder.filePath("game"));
+        folder.write("game/readme.txt", "old readme");
+        folder.write("game/keep.txt", "not in the archive");
+        // What an interrupted run may have left: a part file, here one that leads elsewhere.
+        folder.write("outside.txt", "outside");
+        QDir().mkpath(folder.filePath("game/GLOBAL"));
+        QVERIFY(QFile::link(folder.filePath("outside.txt"), folder.filePath("game/GLOBAL/attributes.bin.unpacking")));
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(result.error.isEmpty());
+        const QString game = folder.filePath("game") + "/";
+        QCOMPARE(result.files, QStringList({game + "readme.txt", game + "GLOBAL/attributes.bin",
+                                            game + "Sound/Music/track.bin", game + "empty.dat", game + "nfsw.exe"}));
+        QCOMPARE(folder.read("game/readme.txt"), QByteArray("new readme"));
+        QCOMPARE(folder.read("game/GLOBAL/attributes.bin"), attributes);
+        QCOMPARE(folder.read("game/Sound/Music/track.bin"), QByteArray(100000, 'm'));
+        QCOMPARE(folder.read("game/keep.txt"), QByteArray("not in the archive"));
+        QCOMPARE(folder.read("outside.txt"), QByteArray("outside"));
+        QVERIFY(QFileInfo(folder.filePath("game/nfsw.exe")).isExecutable());
+        QCOMPARE(contentsOf(folder.filePath("game")),
+                 QStringList({"Empty", "GLOBAL", "GLOBAL/attributes.bin", "Sound", "Sound/Music",
+                              "Sound/Music/track.bin", "empty.dat", "keep.txt", "nfsw.exe", "readme.txt"}));
+    }
+
+    void refusesEntriesThatLeaveTheFolder_data()
+    {
+        QTest::addColumn<QList<Entry>>("bad");
+        QTest::newRow("symbolic link, then a file through it")
+            << QList<Entry>{{"link", "../outside", symlinkMode}, {"link/evil.txt", "evil"}};
+        QTest::newRow("symbolic link alone") << QList<Entry>{{"GLOBAL/link", "/etc/passwd", symlinkMode}};
+        QTest::newRow("named pipe") << QList<Entry>{{"pipe", {}, 010644}};
+        QTest::newRow("parent folder") << QList<Entry>{{"../outside/evil.txt", "evil"}};
+        QTest::newRow("parent folder inside the name") << QList<Entry>{{"GLOBAL/../../outside/evil.txt", "evil"}};
+        QTest::newRow("parent folder with backslashes") << QList<Entry>{{"..\\outside\\evil.txt", "evil"}};
+        // The test folder's own path stands for OUTSIDE, so even a faulty unpacker writes nowhere else.
+        QTest::newRow("absolute name") << QList<Entry>{{"OUTSIDE/evil.txt", "evil"}};
+        QTest::newRow("drive letter") << QList<Entry>{{"C:/outside/evil.txt", "evil"}};
+    }
+    void refusesEntriesThatLeaveTheFolder()
+    {
+        QFETCH(QList<Entry>, bad);
+        TestFolder folder;
+        for (Entry &entry : bad)
+            entry.name.replace("OUTSIDE", folder.filePath("outside"));
+        QList<Entry> entries{{"good.txt", "good"}, {"GLOBAL/attributes.bin", "attributes"}};
+        entries += bad;
+        QVERIFY(makeArchive(folder.filePath("game.zip"), entries));
+        QuaZip written(folder.filePath("game.zip"));
+        QVERIFY(written.open(QuaZip::mdUnzip));
+        QCOMPARE(written.getFileNameList().last(), bad.last().name);
+        QDir().mkpath(folder.filePath("game"));
+        QDir().mkpath(folder.filePath("outside"));
+        folder.write("game/good.txt", "kept");
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains("refused") && result.error.contains(bad.first().name), qPrintable(result.error));
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"good.txt"}));
+        QCOMPARE(folder.read("game/good.txt"), QByteArray("kept"));
+        QCOMPARE(contentsOf(folder.filePath("outside")), QStringList());
+    }
+
+    void damagedEntryLeavesTheFilesNotYetReplaced_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("stored: checksum differs") << 0;
+        QTest::newRow("deflated: data broken") << int(Z_DEFLATED);
+    }
+    void damagedEntryLeavesTheFilesNotYetReplaced()
+    {
+        QFETCH(int, method);
+        TestFolder folder;
+        QVERIFY(makeArchive(folder.filePath("game.zip"),
+                            {{"a.txt", "new a"}, {"b.bin", randomBytes(200000), 0, method}, {"c.txt", "new c"}}));
+        QByteArray archive = folder.read("game.zip");
+        const int data = archive.indexOf("b.bin") + 5;
+        QVERIFY(data > 5);
+        for (int offset = 1000; offset < 1100; ++offset)
+            archive[data + offset] = char(archive[data + offset] ^ 0x5A);
+        folder.write("game.zip", archive);
+        QDir().mkpath(folder.filePath("game"));
+        folder.write("game/a.txt", "old a");
+        folder.write("game/b.bin", "old b");
+        folder.write("game/c.txt", "old c");
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains("b.bin") && result.error.contains("damaged"), qPrintable(result.error));
+        QCOMPARE(folder.read("game/a.txt"), QByteArray("new a"));
+        QCOMPARE(folder.read("game/b.bin"), QByteArray("old b"));
+        QCOMPARE(folder.read("game/c.txt"), QByteArray("old c"));
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"a.txt", "b.bin", "c.txt"}));
+    }
+
+    void fileInPlaceOfAFolderFailsCleanly()
+    {
+        TestFolder folder;
+        QVERIFY(makeArchive(folder.filePath("game.zip"), {{"a.txt", "new a"}, {"GLOBAL", "a file"}}));
+        QDir().mkpath(folder.filePath("game/GLOBAL"));
+        folder.write("game/GLOBAL/attributes.bin", "attributes");
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains("GLOBAL"), qPrintable(result.error));
+        QCOMPARE(result.files, QStringList({folder.filePath("game/a.txt")}));
+        QCOMPARE(folder.read("game/GLOBAL/attributes.bin"), QByteArray("attributes"));
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"GLOBAL", "GLOBAL/attributes.bin", "a.txt"}));
+    }
+
+    void unreadableArchiveWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("an error page") << QByteArray("<html><body>502 Bad Gateway</body></html>") << true;
+        QTest::newRow("cut in half") << QByteArray("half") << true;
+    }
+    void unreadableArchiveWritesNothing()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(bool, exists);
+        TestFolder folder;
+        if (archive == "half") {
+            QVERIFY(makeArchive(folder.filePath("whole.zip"), {{"a.txt", randomBytes(50000)}, {"b.txt", "b"}}));
+            archive = folder.read("whole.zip").left(30000);
+        }
+        if (exists)
+            folder.write("game.zip", archive);
+        QDir().mkpath(folder.filePath("game"));
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(folder.filePath("game.zip")), qPrintable(result.error));
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSafeUnzip)
+#include "test_safeunzip.moc"
