@@ -1,10 +1,10 @@
 // libFuzzer target for the manifest reader: the header check, the field stream, the record
 // rules and the game-folder boundary that every decoded path must pass.
 
-#include "desktop.h"
 #include "folderboundary.h"
 #include "localdata.h"
 #include "manifestrecord.h"
+#include "scripteddesktop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,15 +14,6 @@
 #include <cstdint>
 
 namespace {
-
-class NoDesktop : public Desktop
-{
-public:
-    void information(const QString &, const QString &) override {}
-    bool question(const QString &, const QString &) override { return false; }
-    void rulesPrompt(const QString &, const QString &, const QString &, const std::function<void()> &) override {}
-    void openLink(const QString &) override {}
-};
 
 LocalData *reader = nullptr;
 QString gameFolder;
@@ -55,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QDir::setCurrent(folder.path());
     QDir().mkpath(QStringLiteral("game"));
     gameFolder = folder.path() + QStringLiteral("/game/");
-    static NoDesktop desktop;
+    static ScriptedDesktop desktop;
     reader = new LocalData(&desktop);
     return 0;
 }

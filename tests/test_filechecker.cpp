@@ -213,7 +213,10 @@ private slots:
             expectedRecordTexts.append(QString("checking_files_the_game: %1/9").arg(record));
         QCOMPARE(recordTexts, expectedRecordTexts);
         QVERIFY(!progressTexts.isEmpty());
-        const QRegularExpression progress("^Updating\\.\\.\\. 7/9 \\| \\d{1,3}% \\| \\d+\\.\\d MB/s$");
+        // Records 4 to 7 download; the slow one always reports, the others when a transfer
+        // spans a millisecond.
+        const QRegularExpression progress("^Updating\\.\\.\\. [4-7]/9 \\| \\d{1,3}% \\| \\d+\\.\\d MB/s$");
+        QVERIFY(progressTexts.filter(QRegularExpression("^Updating\\.\\.\\. 7/9 ")).size() >= 1);
         for (const QString &text : progressTexts)
             QVERIFY2(progress.match(text).hasMatch(), qPrintable(text));
 

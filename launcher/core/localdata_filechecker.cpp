@@ -50,6 +50,13 @@ bool LocalData::FileChecker(const QString &manifestUrl, const QString &downloadB
     int aheadNumber = 0;
     ManifestRecord aheadRecord;
     const auto lookAhead = [&] {
+        // Records with very many fields can leave it behind; it then starts over after the
+        // record being handled instead of hashing files that are already past.
+        if (aheadCursor < cursor) {
+            aheadCursor = cursor;
+            aheadNumber = run.recordNumber;
+            aheadRecord = ManifestRecord();
+        }
         for (int fields = 0; fields < lookAheadFieldBudget && !aheadEnd && run.hashes.wantsMore(); ++fields) {
             const QString field = readManifestField(manifest, key, aheadCursor, aheadEnd);
             if (aheadEnd || !aheadRecord.add(field))
