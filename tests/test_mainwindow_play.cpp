@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -122,6 +123,7 @@ private slots:
         child<QAbstractButton>(window, "PLAY")->click();
         QVERIFY(!child(window, "PLAY")->isEnabled());
         QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString("The game is running"));
+        QVERIFY(child(window, "launch_progress")->isHidden());
         QVERIFY(waitForIdle(window));
 
         QCOMPARE(folder.read("game/GLOBAL/track.bin"), gameData);
@@ -138,6 +140,9 @@ private slots:
         QVERIFY(!log.contains("starting the game | " + engine.toLatin1() + " "));
         QCOMPARE(shownTexts(desktop), before);
         QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
+        // The bar followed the two records of the check and is gone once the game has ended.
+        QCOMPARE(child<QProgressBar>(window, "launch_progress")->maximum(), 2);
+        QVERIFY(child(window, "launch_progress")->isHidden());
     }
 
     void exitCodesGetTheirReaction_data()

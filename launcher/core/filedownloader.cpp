@@ -178,9 +178,13 @@ void FileDownloader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     emit downloadProgress(bytesReceived, bytesTotal, speed);
 }
 
+int downloadPercent(qint64 bytesReceived, qint64 bytesTotal)
+{
+    return bytesTotal > 0 ? int(bytesReceived * 100 / bytesTotal) : 0;
+}
+
 QString formatDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, double speedMBps)
 {
-    const qint64 percent = bytesTotal > 0 ? bytesReceived * 100 / bytesTotal : 0;
-    return QString::number(percent) + QStringLiteral("% | ") + QString::number(speedMBps, 'f', 1)
+    return QString::number(downloadPercent(bytesReceived, bytesTotal)) + QStringLiteral("% | ") + QString::number(speedMBps, 'f', 1)
            + QStringLiteral(" MB/s");
 }

@@ -58,5 +58,7 @@ private:
     const int readBufferSize = 8388608;
 };
 
+// The share received in whole percent, truncated; 0 while the size is unknown.
+int downloadPercent(qint64 bytesReceived, qint64 bytesTotal);
 // "50% | 3.1 MB/s": the percent, truncated, and the speed with one decimal.
 QString formatDownloadProgress(qint64 bytesReceived, qint64 bytesTotal, double speedMBps);

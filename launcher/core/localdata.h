@@ -77,6 +77,8 @@ public:
 
 signals:
     void downloading(QString status);
+    // How far the file check or the base game download is; a maximum of 0 means busy.
+    void progressChanged(int value, int maximum);
     void unpackFinished();
     void reInstallFailed();
 

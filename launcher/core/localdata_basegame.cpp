@@ -54,6 +54,7 @@ void LocalData::downloadBaseGameArchive(const QString &archiveUrl, const QString
             [this](qint64 bytesReceived, qint64 bytesTotal, double speedMBps) {
                 emit downloading(tr("downloading_base_game")
                                  + formatDownloadProgress(bytesReceived, bytesTotal, speedMBps));
+                emit progressChanged(downloadPercent(bytesReceived, bytesTotal), 100);
             });
     connect(downloader, &FileDownloader::downloadError, this, [this](const QString &errorString) {
         showMessage(tr("download_error_reason") + errorString);
@@ -71,6 +72,7 @@ void LocalData::unpackBaseGameArchive(const QString &folder, const QString &arch
 {
     writeLog(QStringLiteral("FileDownloader ## ") + baseGameArchiveName + QStringLiteral(" archive unpacking started."));
     emit downloading(tr("unpacking_base_game"));
+    emit progressChanged(0, 0);
     auto *watcher = new QFutureWatcher<SafeUnzipResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,
             [this, archivePath, watcher] { finishBaseGameUnpack(archivePath, watcher); });

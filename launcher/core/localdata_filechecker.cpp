@@ -101,6 +101,7 @@ void LocalData::downloadGameFile(const QString &downloadBaseUrl, const QString &
             [this, fileCount, recordNumber](qint64 bytesReceived, qint64 bytesTotal, double speedMBps) {
                 emit downloading(tr("Updating...") + QLatin1Char(' ') + recordNumber + QLatin1Char('/') + fileCount
                                  + QStringLiteral(" | ") + formatDownloadProgress(bytesReceived, bytesTotal, speedMBps));
+                emit progressChanged(downloadPercent(bytesReceived, bytesTotal), 100);
             });
     QEventLoop loop;
     connect(downloader, &FileDownloader::downloaded, &loop, &QEventLoop::quit);

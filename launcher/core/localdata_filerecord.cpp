@@ -27,6 +27,7 @@ bool LocalData::checkRecord(const ManifestRecord &record, FileCheckRun &run, QSt
 {
     emit downloading(tr("checking_files_the_game") + QStringLiteral(": ") + run.recordText() + QLatin1Char('/')
                      + run.fileCount);
+    emit progressChanged(run.recordNumber, run.fileCount.toInt());
     const QString gameFolder = directoryOf(getSettingsLauncher(QStringLiteral("path_to_game")));
     const QString relativePath = record.directory + record.fileName;
     const QString localPath = gameFolder + relativePath;

@@ -36,6 +36,7 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     localData = new LocalData(desktop);
     localData->resetLog();
     connect(localData, &LocalData::downloading, this, &MainWindow::on_changeStatusFilesChecker);
+    connect(localData, &LocalData::progressChanged, this, &MainWindow::showLaunchProgress);
     connect(localData, &LocalData::unpackFinished, this, &MainWindow::ReInstall_Successful);
     connect(localData, &LocalData::reInstallFailed, this, &MainWindow::ReInstall_Error);
 
@@ -109,7 +110,7 @@ void MainWindow::checkUpdaterPresence()
 
 void MainWindow::on_changeStatusFilesChecker(QString status)
 {
-    ui->launch_status->setText(status);
+    setLaunchStatus(status);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -96,6 +96,8 @@ private:
     void recoverPassword();
     void leaveReinstallMode(bool enablePlay);
     void gameStartFailed(QProcess::ProcessError error);
+    void setLaunchStatus(const QString &status);
+    void showLaunchProgress(int value, int maximum);
     GameSettings gameSettingsOnPage() const;
     void showGameSettings(const GameSettings &values);
 

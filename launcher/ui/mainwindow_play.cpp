@@ -81,18 +81,18 @@ void MainWindow::InitGameStart()
         return;
     }
 
-    ui->launch_status->setText(tr("checking_files_the_game"));
+    setLaunchStatus(tr("checking_files_the_game"));
     QString attributesChecksum;
     if (serverData->fileCheckEnabled
         && !localData->FileChecker(serverData->filechecker_url(), serverData->filechecker_default_path(),
                                    attributesChecksum)) {
         localData->showMessage(tr("FileCheckerError") + QStringLiteral("\n\n") + tr("contacts"));
-        on_changeStatusFilesChecker(QString());
+        setLaunchStatus(QString());
         ui->PLAY->setEnabled(true);
         return;
     }
 
-    ui->launch_status->setText(tr("running_the_game"));
+    setLaunchStatus(tr("running_the_game"));
     const QString gamePath = getSettingsLauncher(QStringLiteral("path_to_game"));
     const GameCommand command = gameCommand(
         gamePath, {QStringLiteral("VELMORA"), serverData->engineUrl(), LoginToken, UserId});
@@ -115,7 +115,7 @@ void MainWindow::gameStartFailed(QProcess::ProcessError error)
     writeLog(QStringLiteral("NFSW !! The game could not be started: ") + reason);
     anticheat->stopSupervision();
     ui->PLAY->setEnabled(true);
-    on_changeStatusFilesChecker(QString());
+    setLaunchStatus(QString());
     localData->showMessage(tr("game_start_failed") + reason);
 }
 
@@ -139,21 +139,21 @@ void MainWindow::processFinished(int code, QProcess::ExitStatus)
         }
     }
     ui->PLAY->setEnabled(true);
-    ui->launch_status->setText(QString());
+    setLaunchStatus(QString());
     onChangeActualServerStats();
 }
 
 void MainWindow::ReInstall_Successful()
 {
     leaveReinstallMode(false);
-    ui->launch_status->setText(QString());
+    setLaunchStatus(QString());
     InitGameStart();
 }
 
 void MainWindow::ReInstall_Error()
 {
     ui->PLAY->setEnabled(true);
-    ui->launch_status->setText(QString());
+    setLaunchStatus(QString());
 }
 
 void MainWindow::leaveReinstallMode(bool enablePlay)
@@ -161,4 +161,19 @@ void MainWindow::leaveReinstallMode(bool enablePlay)
     ui->PLAY->setEnabled(enablePlay);
     updateSettingsLauncher(QStringLiteral("reinstall_base_game"), QStringLiteral("0"));
     ui->reinstall_check->setChecked(false);
+}
+
+void MainWindow::setLaunchStatus(const QString &status)
+{
+    ui->launch_status->setText(status);
+    // The bar belongs to a running check or download; any other status ends it.
+    if (status.isEmpty() || status == tr("running_the_game"))
+        ui->launch_progress->hide();
+}
+
+void MainWindow::showLaunchProgress(int value, int maximum)
+{
+    ui->launch_progress->setRange(0, maximum);
+    ui->launch_progress->setValue(value);
+    ui->launch_progress->show();
 }
