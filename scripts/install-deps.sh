@@ -11,7 +11,9 @@ packages=(
     xvfb xauth x11-apps imagemagick
     zip unzip
     curl clang libclang-rt-14-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2
+    libglib2.0-bin
+    zip
 )
 
 missing=()

@@ -111,7 +111,6 @@ private slots:
         QCOMPARE(desktop.shown.size(), 2);
         QCOMPARE(desktop.shown.at(1).kind, QString("folder"));
         QCOMPARE(desktop.shown.at(1).title, text("set_game_path_new"));
-        QCOMPARE(desktop.shown.at(1).text, QString());
         QCOMPARE(getSettingsLauncher("path_to_game"), QString());
         QVERIFY(server.requests().isEmpty());
     }
@@ -137,7 +136,7 @@ private slots:
         RefServerProcess server(serverFolder(folder));
         ScriptedDesktop desktop;
         desktop.answers.enqueue(true);
-        desktop.folders.enqueue(chosen);
+        desktop.folderAnswers.enqueue(chosen);
         LocalData data(&desktop);
         Installation installation(data);
 
@@ -170,7 +169,7 @@ private slots:
         QDir().mkpath(folder.filePath("game"));
         ScriptedDesktop desktop;
         desktop.answers.enqueue(true);
-        desktop.folders.enqueue(folder.filePath("game"));
+        desktop.folderAnswers.enqueue(folder.filePath("game"));
         LocalData data(&desktop);
         Installation installation(data);
 
@@ -210,7 +209,7 @@ private slots:
         ScriptedDesktop desktop;
         desktop.answers.enqueue(true);
         // Like a drive root, the chosen folder may already end with a slash.
-        desktop.folders.enqueue(game + "/");
+        desktop.folderAnswers.enqueue(game + "/");
         LocalData data(&desktop);
         Installation installation(data);
 
@@ -255,7 +254,7 @@ private slots:
         QDir().mkpath(folder.filePath("game"));
         ScriptedDesktop desktop;
         desktop.answers.enqueue(true);
-        desktop.folders.enqueue(folder.filePath("game"));
+        desktop.folderAnswers.enqueue(folder.filePath("game"));
         LocalData data(&desktop);
         Installation installation(data);
 

@@ -38,6 +38,7 @@ private slots:
     void initTestCase()
     {
         Q_INIT_RESOURCE(resources);
+        Q_INIT_RESOURCE(translations);
         QVERIFY(english.load(":/resources/translations/tavrix_en.qm"));
         QCoreApplication::installTranslator(&english);
     }

@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace {
 
 // Runs one download to its end and records the order of its signals.
@@ -151,6 +155,26 @@ private slots:
         QVERIFY(transfer.wait());
         QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
         QVERIFY(!QFile::exists(folder.filePath("game.bin")));
+    }
+
+    void fullDiskFailsTheTransfer()
+    {
+        TestFolder folder;
+        writeFile(folder.filePath("server/files/big.bin"), randomBytes(70 * 1024 * 1024));
+        RefServerProcess server(folder.filePath("server"));
+        // A file size limit makes writes fail past 40 MiB, as a full disk would, even as root.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = 40 * 1024 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        Transfer transfer(new FileDownloader(QUrl(server.url() + "/files/big.bin"), folder.filePath("big.bin")));
+        const bool ended = transfer.wait();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        QVERIFY(ended);
+        QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
+        QVERIFY(!QFile::exists(folder.filePath("big.bin")));
     }
 
     void emptyBodyLeavesAnEmptyFile()

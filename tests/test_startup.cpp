@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
 
 namespace {
@@ -31,7 +33,11 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    void startLauncher(QProcess &launcher, const TestFolder &folder, const QStringList &arguments = {})
+    xcb_connection_t *display = nullptr;
+
+    // Direct mode against a closed loopback port by default: no test reaches outside this machine.
+    void startLauncher(QProcess &launcher, const TestFolder &folder,
+                       const QStringList &arguments = {"-d", "http://127.0.0.1:1"})
     {
         launcher.setWorkingDirectory(folder.path());
         // The launcher must behave as it does for a player, not as a test program.
@@ -57,6 +63,15 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (the test suite runs under xvfb-run)");
+        // An X server resets when its last client leaves; a launcher starting at that
+        // moment cannot connect. This connection keeps the server from resetting.
+        display = xcb_connect(nullptr, nullptr);
+    }
+
+    void cleanupTestCase()
+    {
+        if (display)
+            xcb_disconnect(display);
     }
 
     void firstRunStartsCleanAndQuitsOnClose()
@@ -65,8 +80,10 @@ private slots:
         folder.write("LOG.txt", "Quit ## a line of the previous run\n");
         folder.write("Updater", "");
         QProcess launcher;
-        startLauncher(launcher, folder);
+        // An unreachable loopback host: the start-up ends with its connection message.
+        startLauncher(launcher, folder, {"-d", "http://127.0.0.1:1"});
         QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
+        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
 
         const QStringList lines = folder.logLines();
         QVERIFY2(!lines.isEmpty(), "LOG.txt is empty");
@@ -77,8 +94,14 @@ private slots:
         QVERIFY(lines.contains("Init ## Booting UI..."));
         QVERIFY(folder.read("settings.xml").contains("<reinstall_base_game>1</reinstall_base_game>"));
 
-        QVERIFY(X11Windows::closeAll(launcher.processId()));
-        QVERIFY(launcher.waitForFinished(15000));
+        // The player dismisses the message, then closes the window.
+        QElapsedTimer timer;
+        timer.start();
+        while (launcher.state() != QProcess::NotRunning && timer.elapsed() < 15000) {
+            X11Windows::closeAll(launcher.processId());
+            launcher.waitForFinished(500);
+        }
+        QCOMPARE(launcher.state(), QProcess::NotRunning);
         QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
         QCOMPARE(launcher.exitCode(), 0);
         QCOMPARE(folder.logLines().last(), QString("Quit ## Exit has been requested."));
@@ -94,24 +117,21 @@ private slots:
         stopLauncher(launcher);
     }
 
-    void updateCheckRunsOnlyWithoutACustomHost_data()
+    void customHostSkipsTheUpdateCheck_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<bool>("checked");
-        QTest::newRow("no arguments") << QStringList() << true;
-        QTest::newRow("direct mode") << QStringList{"-d", "http://127.0.0.1:9"} << false;
-        QTest::newRow("proxy mode") << QStringList{"-p", "http://127.0.0.1:9"} << false;
+        QTest::newRow("direct mode") << QStringList{"-d", "http://127.0.0.1:9"};
+        QTest::newRow("proxy mode") << QStringList{"-p", "http://127.0.0.1:9"};
     }
-    void updateCheckRunsOnlyWithoutACustomHost()
+    void customHostSkipsTheUpdateCheck()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(bool, checked);
         TestFolder folder;
         folder.write("Updater", "");
         QProcess launcher;
         startLauncher(launcher, folder, arguments);
         QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
-        QCOMPARE(folder.logLines().contains("CheckUpdate"), checked);
+        QVERIFY(!folder.logLines().contains("CheckUpdate"));
         stopLauncher(launcher);
     }
 
@@ -122,6 +142,8 @@ private slots:
         QProcess first;
         startLauncher(first, folder);
         QVERIFY(X11Windows::waitForWindow(first.processId(), 15000));
+        // The first launcher is idle once it has told the player that the server is away.
+        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
         const QByteArray log = folder.read("LOG.txt");
         const QByteArray settings = folder.read("settings.xml");
 

@@ -16,7 +16,8 @@ public:
     // Rich-text prompt with one check box; onTicked runs each time the box becomes ticked.
     virtual void rulesPrompt(const QString &title, const QString &richText,
                              const QString &checkBoxText, const std::function<void()> &onTicked) = 0;
-    // The folder the player picked, starting in folder; empty when cancelled.
-    virtual QString chooseFolder(const QString &title, const QString &folder) = 0;
+    // Each returns the chosen path with "/" separators, empty when the player cancels.
+    virtual QString chooseExistingFile(const QString &title, const QString &startFolder, const QString &filter) = 0;
+    virtual QString chooseFolder(const QString &title, const QString &startFolder) = 0;
     virtual void openLink(const QString &webLink) = 0;
 };

@@ -9,6 +9,8 @@
 
 namespace {
 
+const QString incompleteBody = QStringLiteral("The connection closed before the whole file arrived.");
+
 // Every download of the process shares one access manager. It is created on first use,
 // once the application object exists, and goes with it.
 QNetworkAccessManager &sharedNetworkManager()
@@ -26,6 +28,7 @@ FileDownloader::FileDownloader(const QUrl &url, const QString &outputPath, QObje
     , inMemory(false)
 {
     if (outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        writeBuffer.reserve(writeThreshold + readBufferSize);
         startDownload(url);
         return;
     }
@@ -57,6 +60,8 @@ void FileDownloader::startDownload(const QUrl &url)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, maxDownloadBufferSize);
     reply = sharedNetworkManager().get(request);
+    // Without a bound the network thread outruns the disk and queues the whole body in memory.
+    reply->setReadBufferSize(readBufferSize);
     speedTimer.start();
     lastBytesReceived = 0;
     connect(reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
@@ -65,11 +70,25 @@ void FileDownloader::startDownload(const QUrl &url)
     connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::onDownloadProgress);
 }
 
-void FileDownloader::writeOut()
+bool FileDownloader::writeOut()
 {
-    if (!writeBuffer.isEmpty())
-        outputFile.write(writeBuffer);
-    writeBuffer.clear();
+    if (!writeBuffer.isEmpty() && outputFile.write(writeBuffer) != writeBuffer.size())
+        writeError = outputFile.errorString();
+    // Keeps the reserved capacity, so the next chunk is gathered without reallocating.
+    writeBuffer.resize(0);
+    return writeError.isEmpty();
+}
+
+void FileDownloader::appendAvailable()
+{
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const int start = writeBuffer.size();
+    writeBuffer.resize(start + int(available));
+    const qint64 read = qMax<qint64>(reply->read(writeBuffer.data() + start, available), 0);
+    writeBuffer.resize(start + int(read));
+    receivedBytes += read;
 }
 
 void FileDownloader::onReadyRead()
@@ -80,43 +99,69 @@ void FileDownloader::onReadyRead()
     }
     if (!outputFile.isOpen())
         return;
-    writeBuffer.append(reply->readAll());
-    if (writeBuffer.size() >= writeThreshold)
-        writeOut();
+    appendAvailable();
+    // A full disk ends the transfer as a failure instead of leaving a short file behind.
+    if (writeBuffer.size() >= writeThreshold && !writeOut())
+        reply->abort();
 }
 
 void FileDownloader::onFinished()
 {
-    const QByteArray rest = reply->readAll();
     if (reply->error() != QNetworkReply::NoError) {
+        reply->readAll();
         qWarning() << "FileDownloader: failed —" << reply->errorString();
-        if (inMemory) {
-            memoryData.clear();
-        } else {
-            outputFile.close();
-            QFile::remove(outputPath);
-        }
-    } else if (!inMemory) {
-        if (outputFile.isOpen()) {
-            writeBuffer.append(rest);
-            writeOut();
-            outputFile.flush();
+        discardBody();
+    } else if (inMemory) {
+        memoryData.append(reply->readAll());
+        if (!bodyIsComplete(memoryData.size()))
+            failTransfer(incompleteBody);
+    } else if (outputFile.isOpen()) {
+        appendAvailable();
+        if (!bodyIsComplete(receivedBytes)) {
+            failTransfer(incompleteBody);
+        } else if (writeOut() && outputFile.flush()) {
             outputFile.close();
             qDebug() << "FileDownloader: file closed —" << outputPath;
         } else {
-            qDebug() << "FileDownloader: onFinished — file was NOT open, nothing written!";
+            failTransfer(outputFile.errorString());
         }
     } else {
-        memoryData.append(rest);
+        qDebug() << "FileDownloader: onFinished — file was NOT open, nothing written!";
     }
     reply->deleteLater();
     reply = nullptr;
     emit downloaded();
 }
 
+// The network layer may report a body cut short by the server as complete, so the size
+// announced by the server is checked here. Compressed bodies are announced compressed.
+bool FileDownloader::bodyIsComplete(qint64 received) const
+{
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    return !announced.isValid() || !reply->rawHeader("Content-Encoding").isEmpty()
+           || announced.toLongLong() == received;
+}
+
+void FileDownloader::failTransfer(const QString &reason)
+{
+    qWarning() << "FileDownloader: failed —" << reason;
+    emit downloadError(reason);
+    discardBody();
+}
+
+void FileDownloader::discardBody()
+{
+    if (inMemory) {
+        memoryData.clear();
+        return;
+    }
+    outputFile.close();
+    QFile::remove(outputPath);
+}
+
 void FileDownloader::onError(QNetworkReply::NetworkError code)
 {
-    const QString errorText = reply->errorString();
+    const QString errorText = writeError.isEmpty() ? reply->errorString() : writeError;
     qWarning() << "FileDownloader: network error:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code)
                << errorText;
     emit downloadError(errorText);

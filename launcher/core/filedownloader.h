@@ -36,12 +36,18 @@ private slots:
 
 private:
     void startDownload(const QUrl &url);
-    void writeOut();
+    void appendAvailable();
+    bool writeOut();
+    bool bodyIsComplete(qint64 received) const;
+    void failTransfer(const QString &reason);
+    void discardBody();
 
     QNetworkReply *reply = nullptr;
     QFile outputFile;
     QString outputPath;
     QByteArray writeBuffer;
+    QString writeError;
+    qint64 receivedBytes = 0;
     QElapsedTimer speedTimer;
     qint64 lastBytesReceived = 0;
     QByteArray memoryData;
@@ -49,6 +55,7 @@ private:
     const int writeThreshold = 33554432;
     const int maxDownloadBufferSize = 52428800;
     const int bytesPerMegabyte = 1048576;
+    const int readBufferSize = 8388608;
 };
 
 // "50% | 3.1 MB/s": the percent, truncated, and the speed with one decimal.

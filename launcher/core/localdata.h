@@ -5,6 +5,8 @@
 #include <QString>
 
 class Desktop;
+struct FileCheckRun;
+struct ManifestRecord;
 struct SafeUnzipResult;
 template<typename T>
 class QFutureWatcher;
@@ -32,6 +34,25 @@ public:
     bool askYesNo(const QString &text);
     void resetLog();
     void askRulesAgreement(const QString &rulesLink);
+    // True when path_to_game names a file in a game folder, asking the player until it does
+    // (always once when forced); false when the player cancels the file dialog.
+    bool setPathToGame(bool force);
+    void createShortcut(const QString &launcherFolder, const QString &targetFolder);
+
+    // Reading the manifest: raw bytes at a cursor, a field's length prefix, one field.
+    QByteArray takeBytes(const QByteArray &data, int &cursor, int count);
+    int readFieldLength(const QByteArray &twoBytes);
+    QString readManifestField(const QByteArray &data, const QByteArray &key, int &cursor, bool &end);
+    // Checks magic, signature and version; leaves the cursor at the first field.
+    bool readManifestHeader(const QByteArray &data, int &cursor, QString &fileCount, QByteArray &key);
+
+    // Makes the game folder match the server's manifest; false at the first failure.
+    bool FileChecker(const QString &manifestUrl, const QString &downloadBaseUrl, QString &attributesChecksum);
+    void downloadGameFile(const QString &downloadBaseUrl, const QString &downloadPath, const QString &localPath,
+                          const QString &fileCount, const QString &recordNumber);
+    // Whether FE_ATTRIB.bin at path gives way to the server's version; may ask the player.
+    bool needsFeAttribUpdate(const QString &path, const QString &checksum);
+    void refreshFeAttribDefault(const QString &path);
 
     // Base game installation: true once the archive has been fetched and its unpacking
     // started; the outcome then comes as unpackFinished() or reInstallFailed().
@@ -62,4 +83,11 @@ signals:
 private:
     QString boxTitle() const;
     void readIdentity();
+    bool readHeaderText(const QByteArray &data, int &cursor, QString &text);
+    QByteArray fetchManifest(const QString &manifestUrl);
+    bool checkRecord(const ManifestRecord &record, FileCheckRun &run, QString &attributesChecksum);
+    bool needsReplacing(const ManifestRecord &record, const QString &localPath, const QString &md5);
+    bool replaceGameFile(const ManifestRecord &record, const QString &localPath, const QString &md5,
+                         FileCheckRun &run);
+    bool removeGameFile(const QString &localPath, const QString &announcement, FileCheckRun &run);
 };

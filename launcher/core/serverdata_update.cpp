@@ -72,6 +72,8 @@ void ServerData::CheckUpdate()
         writeLog(QStringLiteral("CheckUpdate() | No new ") + channel + QStringLiteral(" version found"));
         return;
     }
+    if (reader.hasError())
+        return;
 
     writeLog(QStringLiteral("CheckUpdate() | New ") + channel + QStringLiteral(" version ") + published.version
              + QStringLiteral(" found"));

@@ -2,14 +2,18 @@
 #include "ui_mainwindow.h"
 
 #include "accountclient.h"
+#include "anticheat.h"
 #include "eventlog.h"
 #include "fileutil.h"
+#include "launchersettings.h"
 #include "localdata.h"
 #include "programnames.h"
 #include "serverdata.h"
 #include "widgetdesktop.h"
 
 #include <QCloseEvent>
+#include <QFont>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 
@@ -19,6 +23,12 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
+    // The catalogues live in this library; whoever builds a window gets them.
+    Q_INIT_RESOURCE(translations);
+    // The form is laid out for the widths of the Windows dialog font; elsewhere the
+    // nearest in width stands in.
+    QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg 2"),
+                               {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
     if (!desktop) {
         ownDesktop = std::make_unique<WidgetDesktop>(this);
         desktop = ownDesktop.get();
@@ -26,14 +36,18 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     localData = new LocalData(desktop);
     localData->resetLog();
     connect(localData, &LocalData::downloading, this, &MainWindow::on_changeStatusFilesChecker);
+    connect(localData, &LocalData::unpackFinished, this, &MainWindow::ReInstall_Successful);
+    connect(localData, &LocalData::reInstallFailed, this, &MainWindow::ReInstall_Error);
 
     writeLog(QStringLiteral("Init ## Version: %1 %2 %3, client OS: %4 %5")
                  .arg(localData->name, localData->version, localData->releaseType, localData->clientOs,
                       localData->cpuArchitecture));
     ui->setupUi(this);
+    connectEnterKeys();
     writeLog(QStringLiteral("Init ## Booting UI..."));
     ui->StatusFrame->setCurrentIndex(1);
     serverData = new ServerData(localData);
+    changeLanguage(getSettingsLauncher(QStringLiteral("language")), false);
     applyLaunchArguments();
     show();
     checkUpdaterPresence();
@@ -42,8 +56,18 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     statsTimer->setInterval(60000);
     connect(statsTimer, &QTimer::timeout, this, &MainWindow::onChangeActualServerStats);
     statsTimer->start();
+    anticheat = new Anticheat();
     ui->Registered_value->hide();
     ui->Registered_text->hide();
+    set_start_window(getSettingsLauncher(QStringLiteral("login")), getSettingsLauncher(QStringLiteral("pass")), false,
+                     true);
+    if (serverData->fastJoin) {
+        writeLog(QStringLiteral("Init ## Fast Join mode enabled"));
+        on_PLAY_clicked();
+    } else {
+        writeLog(QStringLiteral("Init ## Default startup"));
+    }
+    ui->reinstall_check->setChecked(getSettingsLauncher(QStringLiteral("reinstall_base_game")) == QLatin1String("1"));
 }
 
 MainWindow::~MainWindow()
@@ -51,9 +75,23 @@ MainWindow::~MainWindow()
     delete ui;
 }
 
+void MainWindow::connectEnterKeys()
+{
+    // The forms' buttons take no focus, so Enter in a field sends its form.
+    for (QLineEdit *field : {ui->auth_auth_email_lineEdit, ui->auth_auth_pass_lineEdit})
+        connect(field, &QLineEdit::returnPressed, ui->auth_auth_send_button, &QPushButton::click);
+    for (QLineEdit *field : {ui->auth_reg_email_lineEdit, ui->auth_reg_pass_lineEdit, ui->auth_reg_passa_lineEdit})
+        connect(field, &QLineEdit::returnPressed, ui->auth_reg_send_button, &QPushButton::click);
+}
+
 void MainWindow::applyLaunchArguments()
 {
     serverData->applyLaunchArguments(QCoreApplication::arguments());
+    refreshWindowTitle();
+}
+
+void MainWindow::refreshWindowTitle()
+{
     setWindowTitle(localData->name + QLatin1Char(' ') + localData->version + QLatin1Char(' ')
                    + localData->releaseType + localData->titleSuffix);
 }

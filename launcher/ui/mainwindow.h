@@ -1,15 +1,19 @@
 #pragma once
 
+#include "gamesettings.h"
+
 #include <QMainWindow>
+#include <QProcess>
 
 #include <memory>
 
 class AccountClient;
+class Anticheat;
 class Desktop;
 class FileDownloader;
 class LocalData;
-class QProcess;
 class QTimer;
+class QTranslator;
 class ServerData;
 
 namespace Ui {
@@ -28,9 +32,52 @@ public:
 
     [[noreturn]] void quitLauncher();
 
+    // "ru" or "en"; anything else falls back to Russian. With save on, the choice is stored.
+    void changeLanguage(const QString &code, bool save);
+    // Checks the master service and the account, then shows the page that fits.
+    bool set_start_window(const QString &email, const QString &digest, bool saveCredentials, bool reportRefusal);
     void startNewsBanner();
 
+private slots:
+    void on_play_button_clicked();
+    void on_auth_auth_send_button_clicked();
+    void on_auth_reg_send_button_clicked();
+    void on_auth_auth_forgot_pass_button_clicked();
+    void on_logged_forgot_password_clicked();
+    void on_auth_auth_email_lineEdit_textChanged(const QString &text);
+    void on_auth_discord_button_clicked();
+    void on_auth_vk_button_clicked();
+    void on_auth_tg_button_clicked();
+    void on_fb_discord_button_clicked();
+    void on_fb_vk_button_clicked();
+    void on_fb_tg_button_clicked();
+    void openDiscordLink();
+    void openVKLink();
+    void openTelegramLink();
+    void on_change_lang_ru_clicked();
+    void on_change_lang_en_clicked();
+    void on_open_records_button_clicked();
+    void on_feedback_button_clicked();
+    void on_settings_button_clicked();
+    void on_change_lang_ru2_clicked();
+    void on_change_lang_en2_clicked();
+    void on_change_path_to_the_game_clicked();
+    void on_logout_clicked();
+    void on_ls_button_clicked();
+    void on_create_shortcut_clicked();
+    void on_rulesButton_clicked();
+    void on_webMapButton_clicked();
+    void on_reset_fe_attrib_clicked();
+    void on_reinstall_check_clicked();
+    void on_gs_button_clicked();
+    void on_save_button_clicked();
+
 public slots:
+    void on_PLAY_clicked();
+    void InitGameStart();
+    void processFinished(int code, QProcess::ExitStatus status);
+    void ReInstall_Successful();
+    void ReInstall_Error();
     void on_changeStatusFilesChecker(QString status);
     void onChangeActualServerStats();
     void onChangeNewsImage();
@@ -39,8 +86,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void connectEnterKeys();
     void applyLaunchArguments();
     void checkUpdaterPresence();
+    void refreshWindowTitle();
+    void refreshDynamicTexts();
+    void showGamePath();
+    void openWebLink(const QString &link);
+    void recoverPassword();
+    void leaveReinstallMode(bool enablePlay);
+    void gameStartFailed(QProcess::ProcessError error);
+    GameSettings gameSettingsOnPage() const;
+    void showGameSettings(const GameSettings &values);
 
     std::unique_ptr<Desktop> ownDesktop;
     QProcess *gameProcess = nullptr;
@@ -49,5 +106,7 @@ private:
     AccountClient *accountClient = nullptr;
     FileDownloader *newsDownloader = nullptr;
     ServerData *serverData = nullptr;
+    QTranslator *translator = nullptr;
     LocalData *localData;
+    Anticheat *anticheat = nullptr;
 };

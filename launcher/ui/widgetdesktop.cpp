@@ -51,9 +51,14 @@ void WidgetDesktop::rulesPrompt(const QString &title, const QString &richText, c
     box.exec();
 }
 
-QString WidgetDesktop::chooseFolder(const QString &title, const QString &folder)
+QString WidgetDesktop::chooseExistingFile(const QString &title, const QString &startFolder, const QString &filter)
 {
-    return QFileDialog::getExistingDirectory(parentWindow, title, folder, QFileDialog::ShowDirsOnly);
+    return QFileDialog::getOpenFileName(parentWindow, title, startFolder, filter);
+}
+
+QString WidgetDesktop::chooseFolder(const QString &title, const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(parentWindow, title, startFolder);
 }
 
 void WidgetDesktop::openLink(const QString &webLink)

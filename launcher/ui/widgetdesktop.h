@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// The desktop as the player sees it: message boxes over the main window and the
-// system's web browser.
+// The desktop as the player sees it: message boxes and file dialogs over the main window
+// and the system's web browser.
 class WidgetDesktop : public Desktop
 {
 public:
@@ -15,7 +15,8 @@ public:
     bool question(const QString &title, const QString &text) override;
     void rulesPrompt(const QString &title, const QString &richText, const QString &checkBoxText,
                      const std::function<void()> &onTicked) override;
-    QString chooseFolder(const QString &title, const QString &folder) override;
+    QString chooseExistingFile(const QString &title, const QString &startFolder, const QString &filter) override;
+    QString chooseFolder(const QString &title, const QString &startFolder) override;
     void openLink(const QString &webLink) override;
 
 private:

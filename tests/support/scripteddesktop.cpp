@@ -22,10 +22,16 @@ void ScriptedDesktop::rulesPrompt(const QString &title, const QString &richText,
     }
 }
 
-QString ScriptedDesktop::chooseFolder(const QString &title, const QString &folder)
+QString ScriptedDesktop::chooseExistingFile(const QString &title, const QString &, const QString &filter)
 {
-    shown.append({QStringLiteral("folder"), title, folder});
-    return folders.isEmpty() ? QString() : folders.dequeue();
+    shown.append({QStringLiteral("file"), title, filter});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+QString ScriptedDesktop::chooseFolder(const QString &title, const QString &)
+{
+    shown.append({QStringLiteral("folder"), title, QString()});
+    return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 
 void ScriptedDesktop::openLink(const QString &webLink)

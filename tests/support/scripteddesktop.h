@@ -10,16 +10,17 @@ class ScriptedDesktop : public Desktop
 {
 public:
     struct Shown {
-        QString kind; // "information", "question", "rules" or "folder"
+        QString kind; // "information", "question", "rules", "file" or "folder"
         QString title;
-        QString text;
+        QString text; // for "file" the filter
     };
 
     void information(const QString &title, const QString &text) override;
     bool question(const QString &title, const QString &text) override;
     void rulesPrompt(const QString &title, const QString &richText, const QString &checkBoxText,
                      const std::function<void()> &onTicked) override;
-    QString chooseFolder(const QString &title, const QString &folder) override;
+    QString chooseExistingFile(const QString &title, const QString &startFolder, const QString &filter) override;
+    QString chooseFolder(const QString &title, const QString &startFolder) override;
     void openLink(const QString &webLink) override;
 
     QList<Shown> shown;
@@ -27,8 +28,9 @@ public:
     QString rulesCheckBoxText;
     // Answers for question(); an empty queue answers No, as closing the box would.
     QQueue<bool> answers;
-    // Answers for chooseFolder(); an empty queue cancels, as closing the dialog would.
-    QQueue<QString> folders;
+    // Answers for the file and folder dialogs; an empty queue cancels.
+    QQueue<QString> fileAnswers;
+    QQueue<QString> folderAnswers;
     // Clicks on the rules check box, true for ticking, false for unticking.
     QList<bool> rulesClicks;
 };

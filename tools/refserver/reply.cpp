@@ -40,9 +40,9 @@ void respond(Reply reply, const Rule &rule, httplib::Response &response)
     }
     const std::uint64_t limit = rule.cutAfter >= 0 ? std::min(size, std::uint64_t(rule.cutAfter)) : size;
     // Returning false makes the library drop the connection, which is how a cut is made.
-    response.set_content_provider(size_t(size), reply.contentType,
-                                  [body = std::move(reply.body), limit](size_t offset, size_t length,
-                                                                        httplib::DataSink &sink) {
-                                      return offset < limit && body.send(offset, std::min<std::uint64_t>(length, limit - offset), sink);
-                                  });
+    const auto provide = [body = std::move(reply.body), limit](size_t offset, size_t length,
+                                                               httplib::DataSink &sink) {
+        return offset < limit && body.send(offset, std::min<std::uint64_t>(length, limit - offset), sink);
+    };
+    response.set_content_provider(size_t(size), reply.contentType, provide);
 }

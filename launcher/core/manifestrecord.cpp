@@ -1,0 +1,19 @@
+#include "manifestrecord.h"
+
+bool ManifestRecord::add(const QString &field)
+{
+    QString *const leading[] = {&directory, &fileName, &downloadPath, &strictFlag};
+    if (fieldsTaken < 4) {
+        *leading[fieldsTaken++] = field;
+        return false;
+    }
+    if (field.isEmpty())
+        return true;
+    checksum = field;
+    return false;
+}
+
+bool ManifestRecord::mustBeAbsent() const
+{
+    return downloadPath.isEmpty();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// One file entry of the manifest, put together field by field: the first four fields
+// are taken as they come, every later non-empty one is the checksum (the last one
+// counts) and the first empty one after them ends the record.
+struct ManifestRecord
+{
+    QString directory;
+    QString fileName;
+    QString downloadPath;
+    QString strictFlag;
+    QString checksum;
+
+    // True when the field ended the record.
+    bool add(const QString &field);
+    bool mustBeAbsent() const;
+
+private:
+    int fieldsTaken = 0;
+};

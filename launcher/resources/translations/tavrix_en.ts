@@ -1,0 +1,434 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB">
+<context>
+    <name>LocalData</name>
+    <message>
+        <source>Updating...</source>
+        <translation>Updating Velmora files:</translation>
+    </message>
+    <message>
+        <source>before_SetPathToGame</source>
+        <translation>Please indicate where the file "nfsw.exe" is located. It can be found in the game folder.
+To avoid problems with starting the game, we recommend that you familiarize yourself with the requirements:
+* It is desirable that the game is not located on drive C;
+* The path to the game should consist only of English letters.</translation>
+    </message>
+    <message>
+        <source>checking_files_the_game</source>
+        <translation>Verifying Velmora files</translation>
+    </message>
+    <message>
+        <source>download_error_reason</source>
+        <translation>File download error: </translation>
+    </message>
+    <message>
+        <source>downloading_base_game</source>
+        <translation>Downloading the base game files: </translation>
+    </message>
+    <message>
+        <source>new FE_ATTRIB</source>
+        <translation>A new version of FE_ATTRIB is available. Update?</translation>
+    </message>
+    <message>
+        <source>open_rules</source>
+        <translation>Open the rules.</translation>
+    </message>
+    <message>
+        <source>pls_read_rulse</source>
+        <translation>Please read the rules of the game.</translation>
+    </message>
+    <message>
+        <source>reinstall_base_game</source>
+        <translation>Click "Yes" to select the game installation location.
+        You'll need at least 11 GB of free space for the installation.
+        If you already have a "clean" copy of NFS World without any mods, choose "No" and then click "Play" again.
+
+        Issues may be caused by a game copy from the Halvane launcher. If this is the case, install the game in a different folder.</translation>
+    </message>
+    <message>
+        <source>reinstall_unpack_error</source>
+        <translation>Installation aborted: Failed to unpack the game files.</translation>
+    </message>
+    <message>
+        <source>rules_read</source>
+        <translation>Familiar with the rules.</translation>
+    </message>
+    <message>
+        <source>set_game_path</source>
+        <translation>Specify the file "nfsw.exe" in the folder with the game</translation>
+    </message>
+    <message>
+        <source>set_game_path_new</source>
+        <translation>Choose the folder to install the game in.</translation>
+    </message>
+    <message>
+        <source>this_not_the_game_folder</source>
+        <translation>This not the game folder</translation>
+    </message>
+    <message>
+        <source>unpacking_base_game</source>
+        <translation>Extracting the base game files...</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Anisotropic Filtering (road):</source>
+        <translation>Anisotropic Filtering (road):</translation>
+    </message>
+    <message>
+        <source>Anisotropic Filtering (world):</source>
+        <translation>Anisotropic Filtering (world):</translation>
+    </message>
+    <message>
+        <source>Anti-Aliasing (FSAA):</source>
+        <translation>Anti-Aliasing (FSAA):</translation>
+    </message>
+    <message>
+        <source>Audio mode:</source>
+        <translation>Audio mode:</translation>
+    </message>
+    <message>
+        <source>Authorization</source>
+        <translation>Authorization</translation>
+    </message>
+    <message>
+        <source>Base texture filter:</source>
+        <translation>Base texture filter:</translation>
+    </message>
+    <message>
+        <source>Basic</source>
+        <translation>Basic</translation>
+    </message>
+    <message>
+        <source>Bloom-effect</source>
+        <translation>Bloom-effect</translation>
+    </message>
+    <message>
+        <source>Brightness:</source>
+        <translation>Brightness:</translation>
+    </message>
+    <message>
+        <source>Car Reflections:</source>
+        <translation>Car Reflections:</translation>
+    </message>
+    <message>
+        <source>Car detailing:</source>
+        <translation>Car detailing:</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Create Speed launch</source>
+        <translation>Сreate shortcut</translation>
+    </message>
+    <message>
+        <source>Detailed</source>
+        <translation>Detailed</translation>
+    </message>
+    <message>
+        <source>Disable Windows Aero:</source>
+        <translation>Disable Windows Aero:</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>E-Mail:</translation>
+    </message>
+    <message>
+        <source>Exhaust, sparks etc</source>
+        <translation>Exhaust, sparks etc</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>FileCheckerError</source>
+        <translation>An error occurred while checking files.
+The specified game folder may not be able to be overwritten.
+To solve the problem, contact the developer by sending the LOG.txt file (located in the launcher folder).</translation>
+    </message>
+    <message>
+        <source>Forgot your password?</source>
+        <translation>I forgot password</translation>
+    </message>
+    <message>
+        <source>Game</source>
+        <translation>Game</translation>
+    </message>
+    <message>
+        <source>Global detail level:</source>
+        <translation>Global detail level:</translation>
+    </message>
+    <message>
+        <source>Language launcher:</source>
+        <translation>Launcher Language:</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Language:</translation>
+    </message>
+    <message>
+        <source>Launcher</source>
+        <translation>Launcher</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Logout</translation>
+    </message>
+    <message>
+        <source>Motion blur</source>
+        <translation>Motion blur</translation>
+    </message>
+    <message>
+        <source>NEWS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Online:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Path to the game:</source>
+        <translation>Path to the game:</translation>
+    </message>
+    <message>
+        <source>Performance level</source>
+        <translation>Performance level:</translation>
+    </message>
+    <message>
+        <source>Ping:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pixel Aspect Ratio Override:</source>
+        <translation>Pixel Aspect Ratio Override:</translation>
+    </message>
+    <message>
+        <source>RECORDS</source>
+        <translation>RECORDS</translation>
+    </message>
+    <message>
+        <source>RULES</source>
+        <translation>RULES</translation>
+    </message>
+    <message>
+        <source>Registered:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Registration</source>
+        <translation>Registration</translation>
+    </message>
+    <message>
+        <source>Requirement: Perfomance level 5</source>
+        <translation>Requirement: max perfomance level</translation>
+    </message>
+    <message>
+        <source>Requirement: Restart the game</source>
+        <translation>Requirement: restart the game</translation>
+    </message>
+    <message>
+        <source>Reset FE_ATTRIB.bin</source>
+        <translation>Reset FE_ATTRIB.bin</translation>
+    </message>
+    <message>
+        <source>Road Reflections:</source>
+        <translation>Road Reflections:</translation>
+    </message>
+    <message>
+        <source>Road texture filter:</source>
+        <translation>Road texture filter:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Screen refresh:</source>
+        <translation>Screen refresh:</translation>
+    </message>
+    <message>
+        <source>Screen size:</source>
+        <translation>Screen size:</translation>
+    </message>
+    <message>
+        <source>Screen windowed:</source>
+        <translation>Screen windowed</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Shader detail:</source>
+        <translation>Shader detail:</translation>
+    </message>
+    <message>
+        <source>Shadow detail:</source>
+        <translation>Shadow detail:</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <translation>Where to save the shortcut?</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>Surround (best)</source>
+        <translation>Surround (best)</translation>
+    </message>
+    <message>
+        <source>VLT-modding:</source>
+        <translation>VLT-modding:</translation>
+    </message>
+    <message>
+        <source>VSync:</source>
+        <translation>VSync</translation>
+    </message>
+    <message>
+        <source>Visual treatment</source>
+        <translation>Visual treatment</translation>
+    </message>
+    <message>
+        <source>WEB MAP</source>
+        <translation>MAP</translation>
+    </message>
+    <message>
+        <source>check_user_problem</source>
+        <translation>Error: check_user_problem. Contact the developer.</translation>
+    </message>
+    <message>
+        <source>checking_files_the_game</source>
+        <translation>Verifying Velmora files</translation>
+    </message>
+    <message>
+        <source>contacts</source>
+        <translation>Check out Feedback section for contact links.</translation>
+    </message>
+    <message>
+        <source>dis_antivirus</source>
+        <translation>Try disable anti-virus and firewall, also be sure to check your Internet connection. If nothing else helps, then contact the Server Staff.</translation>
+    </message>
+    <message>
+        <source>email_already_exists</source>
+        <translation>Registration Error: Email already exists!</translation>
+    </message>
+    <message>
+        <source>enter_recovery_mail</source>
+        <translation>Enter the mail of the account you want to recover. Then press this button again.</translation>
+    </message>
+    <message>
+        <source>feedback inf</source>
+        <translation>If you have any problems with the Launcher or with the game, feel free to contact us:</translation>
+    </message>
+    <message>
+        <source>fields_are_not_filled</source>
+        <translation>Fields are not filled.</translation>
+    </message>
+    <message>
+        <source>game_start_failed</source>
+        <translation>The game could not be started. Check the path to the game in the launcher settings.
+Reason: </translation>
+    </message>
+    <message>
+        <source>gameCrashHelp</source>
+        <translation>The game was crashed due to an error.
+If you have no idea why, you can contact the Server Staff and the community for support.</translation>
+    </message>
+    <message>
+        <source>launcher_author</source>
+        <translation>Tavrix launcher, made by the Tavrix team for the Velmora community</translation>
+    </message>
+    <message>
+        <source>load_msg</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>login_is_don't_email</source>
+        <translation>Please enter an Email</translation>
+    </message>
+    <message>
+        <source>max</source>
+        <translation>max</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>open_url_to_game</source>
+        <translation>Open the link where you can download the game?</translation>
+    </message>
+    <message>
+        <source>passwords_do_not_match</source>
+        <translation>Passwords do not match.</translation>
+    </message>
+    <message>
+        <source>reinstall_archive_link_empty</source>
+        <translation>Auto-install of the base game is unavailable in this launcher mode.
+Please get the game files from a different location and then specify the folder containing the nfsw.exe file.</translation>
+    </message>
+    <message>
+        <source>reinstall_base_game</source>
+        <translation>Re-install the game:</translation>
+    </message>
+    <message>
+        <source>reinstall_folder_no_access</source>
+        <translation>The specified location is not writable.
+Please select a different folder or disable read-only mode for the specified folder.</translation>
+    </message>
+    <message>
+        <source>reinstall_folder_not_chosen</source>
+        <translation>You did not select a folder to install the game files in.</translation>
+    </message>
+    <message>
+        <source>running_the_game</source>
+        <translation>The game is running</translation>
+    </message>
+    <message>
+        <source>server_not_found</source>
+        <translation>No connection to server.</translation>
+    </message>
+    <message>
+        <source>successfully_registered</source>
+        <translation>You are successfully registered.</translation>
+    </message>
+    <message>
+        <source>updater_not_found</source>
+        <translation>Updater not found. Please, reinstall the launcher.</translation>
+    </message>
+    <message>
+        <source>wrong_login_password</source>
+        <translation>Wrong login or password.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>New_version_found</source>
+        <translation>New type_release version last_version found. Update?</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,434 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>LocalData</name>
+    <message>
+        <source>Updating...</source>
+        <translation>Обновление файлов Velmora:</translation>
+    </message>
+    <message>
+        <source>before_SetPathToGame</source>
+        <translation>Пожалуйста, укажите, где находится файл "nfsw.exe". Его можно найти в папке с игрой.
+Чтобы избежать проблем с запуском игры, рекомендуем ознакомиться с требованиями:
+* Желательно, чтобы игра находилась не на диске C;
+* Путь к игре должен состоять только из английских букв.</translation>
+    </message>
+    <message>
+        <source>checking_files_the_game</source>
+        <translation>Проверка файлов Velmora</translation>
+    </message>
+    <message>
+        <source>download_error_reason</source>
+        <translation>Ошибка загрузки файла: </translation>
+    </message>
+    <message>
+        <source>downloading_base_game</source>
+        <translation>Загрузка файлов базовой игры: </translation>
+    </message>
+    <message>
+        <source>new FE_ATTRIB</source>
+        <translation>Доступна новая версия FE_ATTRIB. Обновить?</translation>
+    </message>
+    <message>
+        <source>open_rules</source>
+        <translation>Открыть правила.</translation>
+    </message>
+    <message>
+        <source>pls_read_rulse</source>
+        <translation>Пожалуйста, прочитайте правила игры.</translation>
+    </message>
+    <message>
+        <source>reinstall_base_game</source>
+        <translation>Нажмите «Да», чтобы выбрать место для установки игры.
+        Для установки понадобится не менее 11 ГБ свободного места.
+        Если у вас уже есть «чистая» копия NFS World без модов, выберите «Нет» и снова нажмите «Играть».
+
+        Проблемы может вызывать копия игры из лаунчера Halvane. В этом случае установите игру в другую папку.</translation>
+    </message>
+    <message>
+        <source>reinstall_unpack_error</source>
+        <translation>Установка прервана: не удалось распаковать файлы игры.</translation>
+    </message>
+    <message>
+        <source>rules_read</source>
+        <translation>С правилами ознакомлен.</translation>
+    </message>
+    <message>
+        <source>set_game_path</source>
+        <translation>Укажите файл "nfsw.exe" в папке с игрой</translation>
+    </message>
+    <message>
+        <source>set_game_path_new</source>
+        <translation>Укажите папку для установки игры.</translation>
+    </message>
+    <message>
+        <source>this_not_the_game_folder</source>
+        <translation>Это не папка с игрой</translation>
+    </message>
+    <message>
+        <source>unpacking_base_game</source>
+        <translation>Распаковка файлов базовой игры...</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Anisotropic Filtering (road):</source>
+        <translation>Анизотропия (дорога):</translation>
+    </message>
+    <message>
+        <source>Anisotropic Filtering (world):</source>
+        <translation>Анизотропия (мир):</translation>
+    </message>
+    <message>
+        <source>Anti-Aliasing (FSAA):</source>
+        <translation>Сглаживание (FSAA):</translation>
+    </message>
+    <message>
+        <source>Audio mode:</source>
+        <translation>Режим звука:</translation>
+    </message>
+    <message>
+        <source>Authorization</source>
+        <translation>Вход</translation>
+    </message>
+    <message>
+        <source>Base texture filter:</source>
+        <translation>Фильтрация текстур:</translation>
+    </message>
+    <message>
+        <source>Basic</source>
+        <translation>Основные</translation>
+    </message>
+    <message>
+        <source>Bloom-effect</source>
+        <translation>Эффект свечения</translation>
+    </message>
+    <message>
+        <source>Brightness:</source>
+        <translation>Яркость:</translation>
+    </message>
+    <message>
+        <source>Car Reflections:</source>
+        <translation>Отражения на машинах:</translation>
+    </message>
+    <message>
+        <source>Car detailing:</source>
+        <translation>Детализация машин:</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Изменить</translation>
+    </message>
+    <message>
+        <source>Create Speed launch</source>
+        <translation>Создать ярлык</translation>
+    </message>
+    <message>
+        <source>Detailed</source>
+        <translation>Расширенные</translation>
+    </message>
+    <message>
+        <source>Disable Windows Aero:</source>
+        <translation>Отключить Windows Aero:</translation>
+    </message>
+    <message>
+        <source>E-Mail:</source>
+        <translation>E-Mail:</translation>
+    </message>
+    <message>
+        <source>Exhaust, sparks etc</source>
+        <translation>Выхлоп, искры и т. п.</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Обратная связь</translation>
+    </message>
+    <message>
+        <source>FileCheckerError</source>
+        <translation>При проверке файлов произошла ошибка.
+Возможно, указанную папку с игрой нельзя перезаписать.
+Чтобы решить проблему, свяжитесь с разработчиком и отправьте ему файл LOG.txt (он лежит в папке лаунчера).</translation>
+    </message>
+    <message>
+        <source>Forgot your password?</source>
+        <translation>Забыли пароль?</translation>
+    </message>
+    <message>
+        <source>Game</source>
+        <translation>Игра</translation>
+    </message>
+    <message>
+        <source>Global detail level:</source>
+        <translation>Общая детализация:</translation>
+    </message>
+    <message>
+        <source>Language launcher:</source>
+        <translation>Язык лаунчера:</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Язык:</translation>
+    </message>
+    <message>
+        <source>Launcher</source>
+        <translation>Лаунчер</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Войти</translation>
+    </message>
+    <message>
+        <source>Logout</source>
+        <translation>Выйти</translation>
+    </message>
+    <message>
+        <source>Motion blur</source>
+        <translation>Размытие в движении</translation>
+    </message>
+    <message>
+        <source>NEWS</source>
+        <translation>НОВОСТИ</translation>
+    </message>
+    <message>
+        <source>Online:</source>
+        <translation>Онлайн:</translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation>ИГРАТЬ</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Пароль:</translation>
+    </message>
+    <message>
+        <source>Path to the game:</source>
+        <translation>Путь к игре:</translation>
+    </message>
+    <message>
+        <source>Performance level</source>
+        <translation>Уровень производительности:</translation>
+    </message>
+    <message>
+        <source>Ping:</source>
+        <translation>Пинг:</translation>
+    </message>
+    <message>
+        <source>Pixel Aspect Ratio Override:</source>
+        <translation>Соотношение сторон пикселя:</translation>
+    </message>
+    <message>
+        <source>RECORDS</source>
+        <translation>РЕКОРДЫ</translation>
+    </message>
+    <message>
+        <source>RULES</source>
+        <translation>ПРАВИЛА</translation>
+    </message>
+    <message>
+        <source>Registered:</source>
+        <translation>Зарегистрировано:</translation>
+    </message>
+    <message>
+        <source>Registration</source>
+        <translation>Регистрация</translation>
+    </message>
+    <message>
+        <source>Requirement: Perfomance level 5</source>
+        <translation>Требуется: максимальный уровень производительности</translation>
+    </message>
+    <message>
+        <source>Requirement: Restart the game</source>
+        <translation>Требуется: перезапустите игру</translation>
+    </message>
+    <message>
+        <source>Reset FE_ATTRIB.bin</source>
+        <translation>Сбросить FE_ATTRIB.bin</translation>
+    </message>
+    <message>
+        <source>Road Reflections:</source>
+        <translation>Отражения на дороге:</translation>
+    </message>
+    <message>
+        <source>Road texture filter:</source>
+        <translation>Фильтрация дороги:</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Screen refresh:</source>
+        <translation>Частота обновления:</translation>
+    </message>
+    <message>
+        <source>Screen size:</source>
+        <translation>Разрешение экрана:</translation>
+    </message>
+    <message>
+        <source>Screen windowed:</source>
+        <translation>Оконный режим</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Отправить</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Shader detail:</source>
+        <translation>Детализация шейдеров:</translation>
+    </message>
+    <message>
+        <source>Shadow detail:</source>
+        <translation>Детализация теней:</translation>
+    </message>
+    <message>
+        <source>Shortcut</source>
+        <translation>Куда сохранить ярлык?</translation>
+    </message>
+    <message>
+        <source>Surround (best)</source>
+        <translation>Объёмный (лучший)</translation>
+    </message>
+    <message>
+        <source>VLT-modding:</source>
+        <translation>VLT-моддинг:</translation>
+    </message>
+    <message>
+        <source>VSync:</source>
+        <translation>Верт. синхронизация</translation>
+    </message>
+    <message>
+        <source>Visual treatment</source>
+        <translation>Постобработка</translation>
+    </message>
+    <message>
+        <source>WEB MAP</source>
+        <translation>КАРТА</translation>
+    </message>
+    <message>
+        <source>check_user_problem</source>
+        <translation>Ошибка: check_user_problem. Свяжитесь с разработчиком.</translation>
+    </message>
+    <message>
+        <source>checking_files_the_game</source>
+        <translation>Проверка файлов Velmora</translation>
+    </message>
+    <message>
+        <source>contacts</source>
+        <translation>Ссылки для связи есть в разделе «Обратная связь».</translation>
+    </message>
+    <message>
+        <source>dis_antivirus</source>
+        <translation>Попробуйте отключить антивирус и брандмауэр, а также проверьте подключение к Интернету. Если ничего не помогает, обратитесь к администрации сервера.</translation>
+    </message>
+    <message>
+        <source>email_already_exists</source>
+        <translation>Ошибка регистрации: этот e-mail уже зарегистрирован!</translation>
+    </message>
+    <message>
+        <source>enter_recovery_mail</source>
+        <translation>Введите e-mail аккаунта, который хотите восстановить. Затем нажмите эту кнопку ещё раз.</translation>
+    </message>
+    <message>
+        <source>feedback inf</source>
+        <translation>Если у вас возникли проблемы с лаунчером или с игрой, смело пишите нам:</translation>
+    </message>
+    <message>
+        <source>fields_are_not_filled</source>
+        <translation>Поля не заполнены.</translation>
+    </message>
+    <message>
+        <source>game_start_failed</source>
+        <translation>Не удалось запустить игру. Проверьте путь к игре в настройках лаунчера.
+Причина: </translation>
+    </message>
+    <message>
+        <source>gameCrashHelp</source>
+        <translation>Игра завершилась из-за ошибки.
+Если причина вам непонятна, обратитесь за помощью к администрации сервера и сообществу.</translation>
+    </message>
+    <message>
+        <source>launcher_author</source>
+        <translation>Лаунчер Tavrix, создан командой Tavrix для сообщества Velmora</translation>
+    </message>
+    <message>
+        <source>load_msg</source>
+        <translation>Подключение...</translation>
+    </message>
+    <message>
+        <source>login_is_don't_email</source>
+        <translation>Пожалуйста, введите e-mail</translation>
+    </message>
+    <message>
+        <source>max</source>
+        <translation>макс.</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>мин.</translation>
+    </message>
+    <message>
+        <source>open_url_to_game</source>
+        <translation>Открыть ссылку, по которой можно скачать игру?</translation>
+    </message>
+    <message>
+        <source>passwords_do_not_match</source>
+        <translation>Пароли не совпадают.</translation>
+    </message>
+    <message>
+        <source>reinstall_archive_link_empty</source>
+        <translation>Автоматическая установка базовой игры недоступна в этом режиме лаунчера.
+Пожалуйста, возьмите файлы игры из другого источника и укажите папку, в которой находится файл nfsw.exe.</translation>
+    </message>
+    <message>
+        <source>reinstall_base_game</source>
+        <translation>Переустановить игру:</translation>
+    </message>
+    <message>
+        <source>reinstall_folder_no_access</source>
+        <translation>В указанное место нельзя записывать.
+Пожалуйста, выберите другую папку или снимите с указанной папки режим «только для чтения».</translation>
+    </message>
+    <message>
+        <source>reinstall_folder_not_chosen</source>
+        <translation>Вы не выбрали папку для установки файлов игры.</translation>
+    </message>
+    <message>
+        <source>reset FE_ATTRIB.bin</source>
+        <translation>Вы действительно хотите восстановить FE_ATTRIB.bin?</translation>
+    </message>
+    <message>
+        <source>running_the_game</source>
+        <translation>Игра запущена</translation>
+    </message>
+    <message>
+        <source>server_not_found</source>
+        <translation>Нет соединения с сервером.</translation>
+    </message>
+    <message>
+        <source>successfully_registered</source>
+        <translation>Вы успешно зарегистрированы.</translation>
+    </message>
+    <message>
+        <source>updater_not_found</source>
+        <translation>Программа обновления не найдена. Пожалуйста, переустановите лаунчер.</translation>
+    </message>
+    <message>
+        <source>wrong_login_password</source>
+        <translation>Неверный логин или пароль.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>New_version_found</source>
+        <translation>Найдена новая версия type_release last_version. Обновить?</translation>
+    </message>
+</context>
+</TS>

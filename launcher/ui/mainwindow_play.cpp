@@ -1,0 +1,164 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "accountclient.h"
+#include "anticheat.h"
+#include "eventlog.h"
+#include "fileutil.h"
+#include "gameprocess.h"
+#include "launchersettings.h"
+#include "localdata.h"
+#include "serverdata.h"
+
+#include <QProcess>
+
+namespace {
+
+constexpr int accessViolation = -1073741819;
+
+} // namespace
+
+void MainWindow::on_PLAY_clicked()
+{
+    if (getSettingsLauncher(QStringLiteral("agree_rules")) != QLatin1String("1")) {
+        localData->askRulesAgreement(serverData->url_to_rules());
+        if (getSettingsLauncher(QStringLiteral("agree_rules")) != QLatin1String("1"))
+            return;
+    }
+    ui->PLAY->setEnabled(false);
+    writeLog(QStringLiteral("on_PLAY_clicked"));
+
+    if (getSettingsLauncher(QStringLiteral("reinstall_base_game")) == QLatin1String("1")) {
+        const QString archiveUrl = serverData->url_to_contentpack();
+        if (archiveUrl.isEmpty()) {
+            localData->showMessage(tr("reinstall_archive_link_empty"));
+            leaveReinstallMode(true);
+            return;
+        }
+        writeLog(QStringLiteral("FileDownloader ## Base game download mode"));
+        if (localData->installBaseGame(archiveUrl))
+            return;
+        switch (localData->installError) {
+        case LocalData::None:
+            leaveReinstallMode(true);
+            break;
+        case LocalData::FolderNotChosen:
+            localData->showMessage(tr("reinstall_folder_not_chosen"));
+            break;
+        case LocalData::FolderAccess:
+            localData->showMessage(tr("reinstall_folder_no_access"));
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+
+    if (localData->setPathToGame(false)) {
+        InitGameStart();
+        return;
+    }
+    writeLog(QStringLiteral("on_PLAY_clicked() | user not set the path to the game"));
+    ui->PLAY->setEnabled(true);
+}
+
+void MainWindow::InitGameStart()
+{
+    QString UserId;
+    QString LoginToken;
+    QString Description;
+    if (!accountClient->authorization(getSettingsLauncher(QStringLiteral("login")),
+                                      getSettingsLauncher(QStringLiteral("pass")), UserId, LoginToken, Description)) {
+        localData->showMessage(tr("server_not_found"));
+        ui->PLAY->setEnabled(true);
+        return;
+    }
+    if (UserId == QLatin1String("0") || LoginToken.isEmpty()) {
+        updateSettingsLauncher(QStringLiteral("login"), QString());
+        updateSettingsLauncher(QStringLiteral("pass"), QString());
+        ui->StatusFrame->setCurrentIndex(2);
+        ui->PLAY->setEnabled(true);
+        return;
+    }
+
+    ui->launch_status->setText(tr("checking_files_the_game"));
+    QString attributesChecksum;
+    if (serverData->fileCheckEnabled
+        && !localData->FileChecker(serverData->filechecker_url(), serverData->filechecker_default_path(),
+                                   attributesChecksum)) {
+        localData->showMessage(tr("FileCheckerError") + QStringLiteral("\n\n") + tr("contacts"));
+        on_changeStatusFilesChecker(QString());
+        ui->PLAY->setEnabled(true);
+        return;
+    }
+
+    ui->launch_status->setText(tr("running_the_game"));
+    const QString gamePath = getSettingsLauncher(QStringLiteral("path_to_game"));
+    const GameCommand command = gameCommand(
+        gamePath, {QStringLiteral("VELMORA"), serverData->engineUrl(), LoginToken, UserId});
+    gameProcess = new QProcess();
+    connect(gameProcess, &QProcess::errorOccurred, this, &MainWindow::gameStartFailed);
+    writeLog(QStringLiteral("on_PLAY_clicked() | starting the game | ") + serverData->engineUrl());
+    gameProcess->start(command.program, command.arguments);
+    writeLog(QStringLiteral("on_PLAY_clicked() | done"));
+    connect(gameProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &MainWindow::processFinished);
+    anticheat->startSupervision(directoryOf(gamePath), attributesChecksum, serverData->fileCheckEnabled, gameProcess);
+}
+
+void MainWindow::gameStartFailed(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart)
+        return;
+    // A game that never started sends no finished signal: end the attempt here.
+    const QString reason = gameProcess->errorString();
+    writeLog(QStringLiteral("NFSW !! The game could not be started: ") + reason);
+    anticheat->stopSupervision();
+    ui->PLAY->setEnabled(true);
+    on_changeStatusFilesChecker(QString());
+    localData->showMessage(tr("game_start_failed") + reason);
+}
+
+void MainWindow::processFinished(int code, QProcess::ExitStatus)
+{
+    anticheat->stopSupervision();
+    if (code != 0) {
+        const QString number = QString::number(code);
+        writeLog(QStringLiteral("process finished with code ") + number);
+        if (code == accessViolation || code == 5 || code == -6) {
+            if (localData->askYesNo(QStringLiteral("Error:") + number + QStringLiteral(" | ") + tr("gameCrashHelp")
+                                    + QLatin1Char('\n') + tr("contacts") + QStringLiteral("\n\n")
+                                    + tr("open_url_to_game")))
+                openWebLink(serverData->url_to_download_the_game());
+        } else if (code == 255) {
+            localData->showMessage(QStringLiteral("Error:") + number + QStringLiteral(" | ") + tr("dis_antivirus")
+                                   + QStringLiteral("\n\n") + tr("contacts"));
+        } else {
+            localData->showMessage(QStringLiteral("process finished with code ") + number);
+            on_feedback_button_clicked();
+        }
+    }
+    ui->PLAY->setEnabled(true);
+    ui->launch_status->setText(QString());
+    onChangeActualServerStats();
+}
+
+void MainWindow::ReInstall_Successful()
+{
+    leaveReinstallMode(false);
+    ui->launch_status->setText(QString());
+    InitGameStart();
+}
+
+void MainWindow::ReInstall_Error()
+{
+    ui->PLAY->setEnabled(true);
+    ui->launch_status->setText(QString());
+}
+
+void MainWindow::leaveReinstallMode(bool enablePlay)
+{
+    ui->PLAY->setEnabled(enablePlay);
+    updateSettingsLauncher(QStringLiteral("reinstall_base_game"), QStringLiteral("0"));
+    ui->reinstall_check->setChecked(false);
+}

@@ -1,0 +1,144 @@
+#include "updatescene.h"
+#include "updatesigning.h"
+#include "x11windows.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <csignal>
+
+const QString archiveRoute = QStringLiteral("/files/launcher/launcherUpdate.zip");
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content, bool executable)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return false;
+    file.close();
+    if (executable)
+        return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return true;
+}
+
+UpdateScene::UpdateScene()
+    : oldLauncher(readFile(QStringLiteral(STARTRECORDER_BINARY)))
+    , newLauncher(oldLauncher + "\n-- the new launcher build --\n")
+{
+    QDir().mkpath(serverData + "/files/launcher");
+    writeFile(launcher + "/Tavrix", oldLauncher, true);
+    writeFile(launcher + "/sub/b.txt", "old b");
+    writeFile(launcher + "/keep.txt", "not in the archive");
+}
+
+QString UpdateScene::archive() const
+{
+    return serverData + "/files/launcher/launcherUpdate.zip";
+}
+
+QString UpdateScene::staging() const
+{
+    return launcher + "/launcherUpdate.staging";
+}
+
+QVector<ZipEntry> UpdateScene::goodUpdate() const
+{
+    return {{"Tavrix", newLauncher, zipExecutable},
+            {"sub/b.txt", "new b"},
+            {"sub/deeper/a.txt", "new a"},
+            {"platforms/libqxcb.so", QByteArray(300000, 'q')}};
+}
+
+bool UpdateScene::publish(const QVector<ZipEntry> &entries, const QString &key) const
+{
+    return writeZip(archive(), entries) && UpdateSigning::sign(key.isEmpty() ? UpdateSigning::demoKeyPath() : key, archive());
+}
+
+QStringList UpdateScene::launcherStarts() const
+{
+    return QString::fromUtf8(readFile(launcher + "/launcher-started.txt")).split('\n', Qt::SkipEmptyParts);
+}
+
+bool UpdateScene::waitForLauncherStart() const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
+        if (!launcherStarts().isEmpty())
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+QString UpdateScene::startedBy(const QByteArray &program) const
+{
+    return QCryptographicHash::hash(program, QCryptographicHash::Md5).toHex() + ' ' + launcher;
+}
+
+FolderSnapshot UpdateScene::launcherFiles() const
+{
+    FolderSnapshot files = snapshotOf(launcher);
+    files.remove("launcher-started.txt");
+    return files;
+}
+
+void UpdateScene::startUpdater(QProcess &updater, const QString &url) const
+{
+    updater.setWorkingDirectory(launcher);
+    // The updater must behave as it does for a player, not as a test program.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QTESTLIB_RUNNING");
+    updater.setProcessEnvironment(environment);
+    updater.setStandardOutputFile(root.filePath("updater-output.txt"), QIODevice::Append);
+    updater.setStandardErrorFile(root.filePath("updater-output.txt"), QIODevice::Append);
+    updater.start(QStringLiteral(UPDATER_BINARY), {"--archive-url", url});
+}
+
+QByteArray UpdateScene::updaterOutput() const
+{
+    return readFile(root.filePath("updater-output.txt"));
+}
+
+bool UpdateScene::waitForOutput(const QByteArray &text, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!updaterOutput().contains(text)) {
+        if (timer.elapsed() > timeoutMs) {
+            qWarning("updater output so far: %s", updaterOutput().constData());
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+bool waitForEnd(QProcess &process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(15000);
+}
+
+bool killUpdater(QProcess &updater)
+{
+    const qint64 pid = updater.processId();
+    if (pid > 0)
+        ::kill(pid_t(pid), SIGKILL);
+    return waitForEnd(updater);
+}
+
+bool closeUpdater(QProcess &updater)
+{
+    return X11Windows::waitForWindow(updater.processId(), 15000) && X11Windows::closeAll(updater.processId())
+           && waitForEnd(updater);
+}

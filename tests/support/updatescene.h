@@ -1,0 +1,56 @@
+#pragma once
+
+#include "foldersnapshot.h"
+#include "testfolder.h"
+#include "zipwriter.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The route under which the reference server publishes the update archive.
+extern const QString archiveRoute;
+
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &content, bool executable = false);
+
+// A launcher folder with an old launcher (the start recorder) and a reference server data
+// folder that publishes updates, for tests that run the real Updater.
+struct UpdateScene {
+    TestFolder root;
+    const QString launcher = root.filePath("launcher");
+    const QString serverData = root.filePath("server");
+    const QByteArray oldLauncher;
+    // Still the recorder, so it runs, but with other bytes: the record tells which one started.
+    const QByteArray newLauncher;
+
+    UpdateScene();
+
+    QString archive() const;
+    QString staging() const;
+    // A new launcher, a changed and a new file in sub-folders, a bigger file.
+    QVector<ZipEntry> goodUpdate() const;
+    // Writes the archive and signs it (with the demo key unless told otherwise).
+    bool publish(const QVector<ZipEntry> &entries, const QString &key = QString()) const;
+
+    // The lines launcher-started.txt got: "<md5 of the started program> <its working directory>".
+    QStringList launcherStarts() const;
+    bool waitForLauncherStart() const;
+    QString startedBy(const QByteArray &program) const;
+    // Everything the updater may have touched, without the start record.
+    FolderSnapshot launcherFiles() const;
+
+    // Starts the Updater in the launcher folder as the launcher would, with the address for tests.
+    void startUpdater(QProcess &updater, const QString &url) const;
+    QByteArray updaterOutput() const;
+    bool waitForOutput(const QByteArray &text, int timeoutMs = 30000) const;
+};
+
+// A process that ended while the test waited in the event loop has already been reaped.
+bool waitForEnd(QProcess &process);
+// Kills the updater at once unless it has ended already (a pid of 0 would hit this whole group).
+bool killUpdater(QProcess &updater);
+// Closes the updater's window as a player would and waits for the updater to end.
+bool closeUpdater(QProcess &updater);

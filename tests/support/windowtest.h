@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// Runs a test class that builds real main windows. The launcher inside sees the launch
+// letter "d" and host as its command line, so every request it makes goes to that host on
+// loopback and no update check runs; the test's own arguments go to Qt Test.
+template <typename Test>
+int runWindowTest(int argc, char **argv, const QByteArray &host)
+{
+    QByteArray program(argv[0]);
+    QByteArray mode("d");
+    QByteArray directHost(host);
+    char *launcherArgv[] = {program.data(), mode.data(), directHost.data(), nullptr};
+    int launcherArgc = 3;
+    QApplication app(launcherArgc, launcherArgv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+// A loopback port where nothing listens: every request is refused at once.
+inline QByteArray unreachableHost()
+{
+    return QByteArrayLiteral("http://127.0.0.1:1");
+}
+
+// A port of 127.0.0.1 that was free a moment ago, found before any Qt object exists, so
+// a server can be started on it once the window's command line names it.
+inline quint16 freeLoopbackPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    quint16 port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
+}

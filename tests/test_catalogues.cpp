@@ -1,0 +1,186 @@
+#include <QFile>
+#include <QSet>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+using Key = QPair<QString, QString>; // context, source text
+
+// Entries of a translation source: key to text, null text for an entry without one.
+QMap<Key, QString> readCatalogue(const QString &path)
+{
+    QMap<Key, QString> entries;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    QXmlStreamReader reader(&file);
+    QString context, source;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("name"))
+            context = reader.readElementText();
+        else if (reader.name() == QLatin1String("source"))
+            source = reader.readElementText();
+        else if (reader.name() == QLatin1String("translation")) {
+            const bool unfinished = reader.attributes().value("type") == QLatin1String("unfinished");
+            const QString text = reader.readElementText();
+            entries.insert({context, source}, unfinished ? QString() : text);
+        }
+    }
+    return reader.hasError() ? QMap<Key, QString>() : entries;
+}
+
+// The translatable texts of the form, all in the window's context.
+QSet<QString> formTexts()
+{
+    QSet<QString> texts;
+    QFile file(QStringLiteral(TAVRIX_SOURCE_DIR "/launcher/ui/mainwindow.ui"));
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("string")
+            && reader.attributes().value("notr") != QLatin1String("true")) {
+            const QString text = reader.readElementText();
+            if (!text.isEmpty())
+                texts.insert(text);
+        }
+    }
+    return texts;
+}
+
+const QString sources = QStringLiteral(TAVRIX_SOURCE_DIR "/launcher/resources/translations/");
+
+} // namespace
+
+class TestCatalogues : public QObject
+{
+    Q_OBJECT
+
+    QMap<Key, QString> english;
+    QMap<Key, QString> russian;
+
+private slots:
+    void initTestCase()
+    {
+        english = readCatalogue(sources + "tavrix_en.ts");
+        russian = readCatalogue(sources + "tavrix_ru.ts");
+        QVERIFY(!english.isEmpty());
+        QVERIFY(!russian.isEmpty());
+    }
+
+    void togetherTheyKnowEveryKeyWithTwoGaps()
+    {
+        QSet<Key> all;
+        for (const Key &key : english.keys() + russian.keys())
+            all.insert(key);
+        // The keys of the window's texts, and one for a game that cannot be started at all.
+        QCOMPARE(all.size(), 103);
+        QMap<QString, int> perContext;
+        for (const Key &key : all)
+            ++perContext[key.first];
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 15}, {"MainWindow", 87}, {"QObject", 1}}));
+
+        QStringList englishGaps, russianGaps;
+        for (const Key &key : all) {
+            if (english.value(key).isEmpty())
+                englishGaps << key.second;
+            if (russian.value(key).isEmpty())
+                russianGaps << key.second;
+        }
+        englishGaps.sort();
+        QCOMPARE(englishGaps, (QStringList{"NEWS", "Online:", "PLAY", "Ping:", "Registered:", "reset FE_ATTRIB.bin"}));
+        QVERIFY(!english.contains({"MainWindow", "reset FE_ATTRIB.bin"}));
+        QCOMPARE(russianGaps, QStringList{"Stereo"});
+        QVERIFY(!russian.contains({"MainWindow", "Stereo"}));
+    }
+
+    void russianKeepsTheShapeOfEveryText()
+    {
+        for (auto it = english.cbegin(); it != english.cend(); ++it) {
+            const QString ru = russian.value(it.key());
+            if (it.value().isEmpty() || ru.isEmpty())
+                continue;
+            const QStringList enLines = it.value().split('\n');
+            const QStringList ruLines = ru.split('\n');
+            QVERIFY2(enLines.size() == ruLines.size(), qPrintable(it.key().second));
+            for (int i = 0; i < enLines.size(); ++i) {
+                const int enIndent = enLines[i].size() - enLines[i].trimmed().size();
+                const int ruIndent = ruLines[i].size() - ruLines[i].trimmed().size();
+                QVERIFY2(enIndent == ruIndent, qPrintable(it.key().second + " line " + QString::number(i)));
+            }
+            QCOMPARE(ru.endsWith(' '), it.value().endsWith(' '));
+        }
+        const QString update = russian.value({"QObject", "New_version_found"});
+        QVERIFY(update.contains("type_release") && update.contains("last_version"));
+        QCOMPARE(english.value({"LocalData", "reinstall_base_game"}).split('\n').value(1).left(9), QString(8, ' ') + "Y");
+    }
+
+    void everyCaptionOfTheFormIsInTheCatalogue()
+    {
+        // Fixed captions that always show as they stand.
+        const QSet<QString> fixed{"MainWindow", "v. 2", "0/0", "0", "0ms", "EN", "RU", "×",
+                                  "0x", "2x", "4x", "8x", "16x", "..."};
+        QSet<QString> captions;
+        for (const Key &key : english.keys() + russian.keys()) {
+            if (key.first == "MainWindow")
+                captions.insert(key.second);
+        }
+        const QSet<QString> form = formTexts();
+        QCOMPARE(form.size(), 62 + fixed.size());
+        for (const QString &text : form)
+            QVERIFY2(captions.contains(text) || fixed.contains(text), qPrintable(text));
+        for (const QString &text : fixed)
+            QVERIFY2(!captions.contains(text), qPrintable(text));
+    }
+
+    void embeddedCataloguesAnswerByContext_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en caption") << "en" << "MainWindow" << "WEB MAP" << "MAP";
+        QTest::newRow("en gap") << "en" << "MainWindow" << "reset FE_ATTRIB.bin" << "";
+        QTest::newRow("en caption without text") << "en" << "MainWindow" << "PLAY" << "";
+        QTest::newRow("en local data") << "en" << "LocalData" << "this_not_the_game_folder" << "This not the game folder";
+        // An English sentence where a Russian one would show in the English interface.
+        QTest::newRow("en install folder") << "en" << "LocalData" << "set_game_path_new"
+                                           << "Choose the folder to install the game in.";
+        QTest::newRow("en update") << "en" << "QObject" << "New_version_found"
+                                   << "New type_release version last_version found. Update?";
+        QTest::newRow("ru gap") << "ru" << "MainWindow" << "Stereo" << "";
+        QTest::newRow("ru caption") << "ru" << "MainWindow" << "PLAY" << "ИГРАТЬ";
+        QTest::newRow("ru key of two contexts") << "ru" << "LocalData" << "reinstall_base_game"
+                                                << russianText("LocalData", "reinstall_base_game");
+        QTest::newRow("ru other context") << "ru" << "MainWindow" << "reinstall_base_game" << "Переустановить игру:";
+    }
+    void embeddedCataloguesAnswerByContext()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, context);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QTranslator translator;
+        QVERIFY(translator.load(":/resources/translations/tavrix_" + language));
+        QCOMPARE(translator.translate(qPrintable(context), qPrintable(key)), text);
+    }
+
+private:
+    QString russianText(const QString &context, const QString &key)
+    {
+        return readCatalogue(sources + "tavrix_ru.ts").value({context, key});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Q_INIT_RESOURCE(translations);
+    TestCatalogues test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_catalogues.moc"

@@ -1,0 +1,546 @@
+#include "launchersettings.h"
+#include "localdata.h"
+#include "manifesttool.h"
+#include "refserverprocess.h"
+#include "scripteddesktop.h"
+#include "testfolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTranslator>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+QString md5Of(const QByteArray &content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+// Every file under a folder with its content, to show what a run touched.
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        files.insert(QDir(root).relativeFilePath(file.fileName()),
+                     file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+} // namespace
+
+// A player's game folder in game/, the server's copy in server/files/game/ with its manifest
+// in server/files/manifest.bin, served by the reference server.
+class TestFileChecker : public QObject
+{
+    Q_OBJECT
+
+    TestFolder *folder = nullptr;
+    ScriptedDesktop *desktop = nullptr;
+    LocalData *data = nullptr;
+    RefServerProcess *server = nullptr;
+
+    QString game() const { return folder->filePath("game") + "/"; }
+
+    void put(const QString &root, const QString &path, const QByteArray &content)
+    {
+        const QString full = folder->filePath(root + "/" + path);
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        QFile file(full);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    void served(const QString &path, const QByteArray &content) { put("server/files/game", path, content); }
+    void local(const QString &path, const QByteArray &content) { put("game", path, content); }
+
+    void buildManifest(const QStringList &options = {})
+    {
+        const QString errors
+            = ::buildManifest(folder->filePath("server/files/game"), folder->filePath("server/files/manifest.bin"), options);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+    }
+
+    bool check(QString &attributesChecksum)
+    {
+        return data->FileChecker(server->url() + "/files/manifest.bin", server->url() + "/files/game/", attributesChecksum);
+    }
+    bool check()
+    {
+        QString attributesChecksum;
+        return check(attributesChecksum);
+    }
+
+    QStringList requestedPaths()
+    {
+        QStringList paths;
+        for (const QJsonValue &request : server->requests())
+            paths.append(request.toObject().value("path").toString());
+        return paths;
+    }
+
+    // Everything but the server's side and the log.
+    QMap<QString, QByteArray> playerSide() const
+    {
+        QMap<QString, QByteArray> files = snapshot(folder->path());
+        files.remove("LOG.txt");
+        for (const QString &path : files.keys()) {
+            if (path.startsWith("server/"))
+                files.remove(path);
+        }
+        return files;
+    }
+
+    void startOver()
+    {
+        data->resetLog();
+        server->reset();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        Q_INIT_RESOURCE(translations);
+    }
+
+    void init()
+    {
+        folder = new TestFolder;
+        desktop = new ScriptedDesktop;
+        data = new LocalData(desktop);
+        QDir().mkpath(folder->filePath("server/files/game"));
+        QDir().mkpath(folder->filePath("game"));
+        server = new RefServerProcess(folder->filePath("server"));
+        served("nfsw.exe", "the game program");
+        local("nfsw.exe", "the game program");
+        updateSettingsLauncher("path_to_game", game() + "nfsw.exe");
+    }
+
+    void cleanup()
+    {
+        delete server;
+        delete data;
+        delete desktop;
+        delete folder;
+    }
+
+    void repairsAFolderInRecordOrder()
+    {
+        const QByteArray big(3 * 1024 * 1024 + 7, 'n');
+        served("GLOBAL/attributes.bin", "attributes");
+        served("GLOBAL/missing.bin", "missing content");
+        served("GLOBAL/readonly.bin", "new read-only content");
+        served("GLOBAL/wrong.bin", "right content");
+        served("NewDir/Sub/new.bin", big);
+        served("Sound/nonstrict.cfg", "server settings");
+        buildManifest({"--non-strict", "Sound/nonstrict.cfg", "--delete", "old/obsolete.dll", "--delete", "gone.txt"});
+
+        local("GLOBAL/attributes.bin", "attributes");
+        local("GLOBAL/readonly.bin", "old read-only content");
+        QVERIFY(QFile::setPermissions(game() + "GLOBAL/readonly.bin", QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        local("GLOBAL/wrong.bin", "wrong content");
+        local("Sound/nonstrict.cfg", "the player's settings");
+        local("old/obsolete.dll", "obsolete");
+        startOver();
+        // Slow enough for progress notifications with a measurable speed.
+        server->rule({{"path", "/files/game/NewDir/Sub/new.bin"}, {"delayMs", 60}});
+
+        QSignalSpy status(data, &LocalData::downloading);
+        QString attributesChecksum;
+        QVERIFY(check(attributesChecksum));
+        QCOMPARE(attributesChecksum, md5Of("attributes"));
+
+        const QString g = game();
+        const QString u = "FileChecker::updating | ";
+        const auto downloaded = [&](const QString &path, const QByteArray &content) {
+            return QStringList{u + "'" + g + path + "' скачался", u + "файл '" + g + path + "' создан (" + md5Of(content) + ")",
+                               "FileChecker | '" + g + path + "' (" + md5Of(content) + ") ok"};
+        };
+        QStringList expected;
+        expected << u + "удаление файла '" + g + "old/obsolete.dll'" << u + "файл '" + g + "old/obsolete.dll' удален"
+                 << "FileChecker | '" + g + "old/obsolete.dll' () ok" << "FileChecker | '" + g + "gone.txt' () ok"
+                 << "FileChecker | '" + g + "GLOBAL/attributes.bin' (" + md5Of("attributes") + ") ok"
+                 << u + "скачивание файла '" + g + "GLOBAL/missing.bin' | '' != '" + md5Of("missing content") + "'"
+                 << downloaded("GLOBAL/missing.bin", "missing content")
+                 << u + "скачивание файла '" + g + "GLOBAL/readonly.bin' | '" + md5Of("old read-only content") + "' != '"
+                        + md5Of("new read-only content") + "'"
+                 << u + "удаление старого файла '" + g + "GLOBAL/readonly.bin'"
+                 << u + "файл '" + g + "GLOBAL/readonly.bin' удален"
+                 << downloaded("GLOBAL/readonly.bin", "new read-only content")
+                 << u + "скачивание файла '" + g + "GLOBAL/wrong.bin' | '" + md5Of("wrong content") + "' != '"
+                        + md5Of("right content") + "'"
+                 << u + "удаление старого файла '" + g + "GLOBAL/wrong.bin'" << u + "файл '" + g + "GLOBAL/wrong.bin' удален"
+                 << downloaded("GLOBAL/wrong.bin", "right content")
+                 << u + "создание директории '" + g + "NewDir/Sub/'"
+                 << u + "скачивание файла '" + g + "NewDir/Sub/new.bin' | '' != '" + md5Of(big) + "'"
+                 << downloaded("NewDir/Sub/new.bin", big)
+                 << "FileChecker | '" + g + "Sound/nonstrict.cfg' (" + md5Of("the player's settings") + ") ok"
+                 << "FileChecker | '" + g + "nfsw.exe' (" + md5Of("the game program") + ") ok" << "FileChecker | end";
+        QCOMPARE(folder->logLines(), expected);
+
+        QMap<QString, QByteArray> expectedFiles{{"nfsw.exe", "the game program"},
+                                                {"GLOBAL/attributes.bin", "attributes"},
+                                                {"GLOBAL/missing.bin", "missing content"},
+                                                {"GLOBAL/readonly.bin", "new read-only content"},
+                                                {"GLOBAL/wrong.bin", "right content"},
+                                                {"NewDir/Sub/new.bin", big},
+                                                {"Sound/nonstrict.cfg", "the player's settings"}};
+        QCOMPARE(snapshot(g), expectedFiles);
+        QVERIFY(!QFileInfo::exists(g + "old/obsolete.dll"));
+        QCOMPARE(requestedPaths(), QStringList({"/files/manifest.bin", "/files/game/GLOBAL/missing.bin",
+                                                "/files/game/GLOBAL/readonly.bin", "/files/game/GLOBAL/wrong.bin",
+                                                "/files/game/NewDir/Sub/new.bin"}));
+
+        QStringList recordTexts;
+        QStringList progressTexts;
+        for (const QList<QVariant> &signal : status) {
+            const QString text = signal.at(0).toString();
+            (text.startsWith("checking_files_the_game") ? recordTexts : progressTexts).append(text);
+        }
+        QStringList expectedRecordTexts;
+        for (int record = 1; record <= 9; ++record)
+            expectedRecordTexts.append(QString("checking_files_the_game: %1/9").arg(record));
+        QCOMPARE(recordTexts, expectedRecordTexts);
+        QVERIFY(!progressTexts.isEmpty());
+        // Records 4 to 7 download; the slow one always reports, the others when a transfer
+        // spans a millisecond.
+        const QRegularExpression progress("^Updating\\.\\.\\. [4-7]/9 \\| \\d{1,3}% \\| \\d+\\.\\d MB/s$");
+        QVERIFY(progressTexts.filter(QRegularExpression("^Updating\\.\\.\\. 7/9 ")).size() >= 1);
+        for (const QString &text : progressTexts)
+            QVERIFY2(progress.match(text).hasMatch(), qPrintable(text));
+
+        // The folder now matches: the next run only reads.
+        startOver();
+        QVERIFY(check());
+        QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
+        QCOMPARE(folder->logLines().size(), 9 + 1);
+        QCOMPARE(snapshot(g), expectedFiles);
+    }
+
+    void statusTextsInEnglish()
+    {
+        served("GLOBAL/big.bin", QByteArray(2 * 1024 * 1024, 'e'));
+        buildManifest();
+        server->rule({{"path", "/files/game/GLOBAL/big.bin"}, {"delayMs", 30}});
+        QTranslator english;
+        QVERIFY(english.load(":/resources/translations/tavrix_en"));
+        QCoreApplication::installTranslator(&english);
+        QSignalSpy status(data, &LocalData::downloading);
+        const bool result = check();
+        QCoreApplication::removeTranslator(&english);
+
+        QVERIFY(result);
+        QVERIFY(status.size() >= 3);
+        QCOMPARE(status.first().at(0).toString(), QString("Verifying Velmora files: 1/2"));
+        QCOMPARE(status.last().at(0).toString(), QString("Verifying Velmora files: 2/2"));
+        const QRegularExpression progress("^Updating Velmora files: 1/2 \\| \\d{1,3}% \\| \\d+\\.\\d MB/s$");
+        for (int i = 1; i < status.size() - 1; ++i)
+            QVERIFY2(progress.match(status.at(i).at(0).toString()).hasMatch(), qPrintable(status.at(i).at(0).toString()));
+    }
+
+    void aFileIsInPlaceOnlyOnceComplete()
+    {
+        const QByteArray big(4 * 1024 * 1024, 'c');
+        served("GLOBAL/big.bin", big);
+        buildManifest({"--non-strict", "GLOBAL/big.bin"});
+        server->rule({{"path", "/files/game/GLOBAL/big.bin"}, {"delayMs", 30}});
+        const QString path = game() + "GLOBAL/big.bin";
+        QStringList seenDuringDownload;
+        connect(data, &LocalData::downloading, this, [&](const QString &text) {
+            if (text.startsWith("Updating..."))
+                seenDuringDownload.append(QFileInfo::exists(path) ? "present" : "absent");
+        });
+        QVERIFY(check());
+        QVERIFY(!seenDuringDownload.isEmpty());
+        QVERIFY(!seenDuringDownload.contains("present"));
+        QCOMPARE(folder->read("game/GLOBAL/big.bin"), big);
+        QCOMPARE(QDir(game() + "GLOBAL").entryList(QDir::Files), QStringList{"big.bin"});
+    }
+
+    void failedDownloadEndsTheCheck_data()
+    {
+        QTest::addColumn<QJsonObject>("rule");
+        QTest::newRow("404") << QJsonObject{{"status", 404}};
+        QTest::newRow("error page") << QJsonObject{{"html", true}};
+        QTest::newRow("connection cut mid-body") << QJsonObject{{"cutAfter", 1000}};
+    }
+    void failedDownloadEndsTheCheck()
+    {
+        QFETCH(QJsonObject, rule);
+        served("GLOBAL/broken.bin", QByteArray(200000, 'b'));
+        served("GLOBAL/later.bin", "later");
+        buildManifest();
+        startOver();
+        rule.insert("path", "/files/game/GLOBAL/broken.bin");
+        server->rule(rule);
+
+        QVERIFY(!check());
+        const QString g = game();
+        const QString checksum = md5Of(QByteArray(200000, 'b'));
+        QCOMPARE(folder->logLines(),
+                 QStringList({"FileChecker::updating | создание директории '" + g + "GLOBAL/'",
+                              "FileChecker::updating | скачивание файла '" + g + "GLOBAL/broken.bin' | '' != '" + checksum + "'",
+                              "FileChecker::updating | '" + g + "GLOBAL/broken.bin' скачался",
+                              "FileChecker::updating | файл '" + g + "GLOBAL/broken.bin' создан ()",
+                              "FileChecker::updating | но файл '" + g + "GLOBAL/broken.bin' так и не обновился | '' != '"
+                                  + checksum + "'"}));
+        QCOMPARE(QDir(g + "GLOBAL").entryList(QDir::Files | QDir::Hidden), QStringList());
+        // Records after the failing one are not looked at.
+        QCOMPARE(requestedPaths(), QStringList({"/files/manifest.bin", "/files/game/GLOBAL/broken.bin"}));
+    }
+
+    void badManifestTouchesNothing_data()
+    {
+        QTest::addColumn<int>("offset"); // -1: served as built
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::addColumn<int>("keep"); // bytes served, -1 for all
+        QTest::addColumn<QJsonObject>("rule");
+        QTest::newRow("magic") << 1 << QByteArray("Q") << -1 << QJsonObject();
+        QTest::newRow("signature") << 10 << QByteArray("?") << -1 << QJsonObject();
+        QTest::newRow("version 2.3") << 20 << QByteArray("3") << -1 << QJsonObject();
+        QTest::newRow("truncated header") << -1 << QByteArray() << 40 << QJsonObject();
+        QTest::newRow("empty body") << -1 << QByteArray() << -1 << QJsonObject{{"empty", true}};
+        QTest::newRow("not found") << -1 << QByteArray() << -1 << QJsonObject{{"status", 404}};
+        QTest::newRow("error page") << -1 << QByteArray() << -1 << QJsonObject{{"html", true}};
+    }
+    void badManifestTouchesNothing()
+    {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, replacement);
+        QFETCH(int, keep);
+        QFETCH(QJsonObject, rule);
+        served("GLOBAL/wrong.bin", "right");
+        buildManifest({"--delete", "old.dll"});
+        local("GLOBAL/wrong.bin", "wrong");
+        local("old.dll", "old");
+        QByteArray manifest = folder->read("server/files/manifest.bin");
+        if (offset >= 0)
+            manifest.replace(offset, replacement.size(), replacement);
+        if (keep >= 0)
+            manifest.truncate(keep);
+        put("server/files", "manifest.bin", manifest);
+        const QMap<QString, QByteArray> before = snapshot(game());
+        startOver();
+        if (!rule.isEmpty()) {
+            rule.insert("path", "/files/manifest.bin");
+            server->rule(rule);
+        }
+
+        QString attributesChecksum;
+        QVERIFY(!check(attributesChecksum));
+        QCOMPARE(snapshot(game()), before);
+        QCOMPARE(folder->logLines(), QStringList());
+        QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
+        QVERIFY(attributesChecksum.isEmpty());
+    }
+
+    void manifestWithoutRecords()
+    {
+        QFile::remove(folder->filePath("server/files/game/nfsw.exe"));
+        buildManifest();
+        startOver();
+        QString attributesChecksum;
+        QVERIFY(check(attributesChecksum));
+        QCOMPARE(folder->logLines(), QStringList{"FileChecker | end"});
+        QVERIFY(attributesChecksum.isEmpty());
+    }
+
+    void recordThatLeavesTheFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("record");
+        QTest::newRow("parent folder") << "" << QStringList{"--delete", "../victim.txt"} << "../victim.txt";
+        QTest::newRow("parent inside a path") << "" << QStringList{"--delete", "GLOBAL/../../victim.txt"}
+                                              << "GLOBAL/../../victim.txt";
+        QTest::newRow("absolute") << "" << QStringList{"--delete", "/abs/victim.txt"} << "/abs/victim.txt";
+        QTest::newRow("backslash") << "" << QStringList{"--delete", "..\\victim.txt"} << "..\\victim.txt";
+        QTest::newRow("deletion through a linked folder") << "link GLOBAL" << QStringList{"--delete", "GLOBAL/victim.txt"}
+                                                          << "GLOBAL/victim.txt";
+        QTest::newRow("download through a linked folder") << "link GLOBAL" << QStringList() << "GLOBAL/victim.txt";
+        QTest::newRow("download through a dangling link") << "dangling" << QStringList() << "GLOBAL/victim.txt";
+    }
+    void recordThatLeavesTheFolderIsRefused()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, options);
+        QFETCH(QString, record);
+        // The files a careless check would delete or overwrite.
+        put("outside", "victim.txt", "not the launcher's");
+        put(".", "victim.txt", "not the launcher's");
+        local("abs/victim.txt", "a player's file");
+        local("..\\victim.txt", "a player's file");
+        if (setup == "link GLOBAL") {
+            served("GLOBAL/victim.txt", "server content");
+            QVERIFY(QFile::link(folder->filePath("outside"), game() + "GLOBAL"));
+        } else if (setup == "dangling") {
+            served("GLOBAL/victim.txt", "server content");
+            QDir().mkpath(game() + "GLOBAL");
+            QVERIFY(QFile::link(folder->filePath("outside/created.txt"), game() + "GLOBAL/victim.txt"));
+        }
+        served("zz_later.bin", "a record after the refused one");
+        buildManifest(options);
+        const QMap<QString, QByteArray> before = playerSide();
+        startOver();
+
+        QVERIFY(!check());
+        const QStringList log = folder->logLines();
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log.last(), "FileChecker::updating | запись '" + record + "' ведёт за пределы папки игры '" + game()
+                                 + "', файлы не тронуты. FAILED");
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(playerSide(), before);
+        QVERIFY(!QFileInfo::exists(folder->filePath("outside/created.txt")));
+        QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
+    }
+
+    void aFileDeletedByAnEarlierRecordIsHashedAgain()
+    {
+        // Each file is first deleted, then listed: its hash, read ahead before the
+        // deletion, must not stand for the file that is no longer there.
+        QStringList options;
+        for (int i = 0; i < 24; ++i) {
+            const QString name = QString("Data/file%1.bin").arg(i, 2, 10, QChar('0'));
+            served(name, QByteArray(65536, char('a' + i)));
+            local(name, QByteArray(65536, char('a' + i)));
+            options << "--delete" << name;
+        }
+        buildManifest(options);
+        startOver();
+        QVERIFY(check());
+        const QStringList log = folder->logLines();
+        QCOMPARE(log.filter(QRegularExpression("' удален$")).size(), 24);
+        QCOMPARE(log.filter("скачался").size(), 24);
+        QCOMPARE(requestedPaths().size(), 1 + 24);
+        for (int i = 0; i < 24; ++i)
+            QCOMPARE(folder->read(QString("game/Data/file%1.bin").arg(i, 2, 10, QChar('0'))), QByteArray(65536, char('a' + i)));
+    }
+
+    void fileThatCannotBeDeletedEndsTheCheck()
+    {
+        served("GLOBAL/locked.bin", "right");
+        buildManifest();
+        local("GLOBAL/locked.bin", "wrong");
+        const QString path = game() + "GLOBAL/locked.bin";
+        // Root may delete anything in a writable folder, but not an immutable file.
+        const bool root = geteuid() == 0;
+        const QString lock = root ? QString("chattr +i '%1'").arg(path) : QString("chmod a-w '%1'").arg(game() + "GLOBAL");
+        const QString unlock = root ? QString("chattr -i '%1'").arg(path) : QString("chmod u+w '%1'").arg(game() + "GLOBAL");
+        if (QProcess::execute("sh", {"-c", lock}) != 0)
+            QSKIP("this file system cannot keep a file from being deleted");
+        startOver();
+        const bool result = check();
+        QProcess::execute("sh", {"-c", unlock});
+
+        QVERIFY(!result);
+        const QString u = "FileChecker::updating | ";
+        QCOMPARE(folder->logLines(),
+                 QStringList({u + "скачивание файла '" + path + "' | '" + md5Of("wrong") + "' != '" + md5Of("right") + "'",
+                              u + "удаление старого файла '" + path + "'", u + "файл '" + path + "' не удается удалить. FAILED"}));
+        QCOMPARE(folder->read("game/GLOBAL/locked.bin"), QByteArray("wrong"));
+    }
+
+    void folderThatCannotBeCreatedEndsTheCheck()
+    {
+        served("NewDir/Sub/new.bin", "new");
+        buildManifest();
+        local("NewDir", "a file where the folder should be");
+        startOver();
+        QVERIFY(!check());
+        const QString u = "FileChecker::updating | ";
+        const QString path = game() + "NewDir/Sub/new.bin";
+        QCOMPARE(folder->logLines(),
+                 QStringList({u + "создание директории '" + game() + "NewDir/Sub/'",
+                              u + "скачивание файла '" + path + "' | '' != '" + md5Of("new") + "'", u + "'" + path + "' скачался",
+                              u + "папки '" + game() + "NewDir/Sub/' не существует. FAILED"}));
+    }
+
+    void feAttribFirstCheckMakesThePristineCopy()
+    {
+        served("GLOBAL/FE_ATTRIB.bin", "server v1");
+        buildManifest();
+        local("GLOBAL/FE_ATTRIB.bin", "server v1");
+        startOver();
+        QVERIFY(check());
+        const QString u = "FileChecker::updating | ";
+        const QString path = game() + "GLOBAL/FE_ATTRIB.bin";
+        const QString v1 = md5Of("server v1");
+        QCOMPARE(folder->logLines(),
+                 QStringList({"FileChecker :: default FE_Attrib has been updated.", "default: ''", "current_md5: '" + v1 + "'",
+                              "checksum: '" + v1 + "'",
+                              u + "скачивание файла '" + path + "' | old standart file -> file for mods",
+                              u + "удаление старого файла '" + path + "'", u + "файл '" + path + "' удален",
+                              u + "'" + path + "' скачался", u + "файл '" + path + "' создан (" + v1 + ")",
+                              "FileChecker ## default FE_Attrib has been updated.", "FileChecker | '" + path + "' (" + v1 + ") ok",
+                              "FileChecker | '" + game() + "nfsw.exe' (" + md5Of("the game program") + ") ok",
+                              "FileChecker | end"}));
+        QCOMPARE(folder->read("game/GLOBAL/FE_ATTRIB.bin.default"), QByteArray("server v1"));
+
+        startOver();
+        QVERIFY(check());
+        QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
+        QVERIFY(desktop->shown.isEmpty());
+    }
+
+    void feAttribModificationIsAskedAboutOncePerVersion()
+    {
+        served("GLOBAL/FE_ATTRIB.bin", "server v2");
+        buildManifest({"--non-strict", "GLOBAL/FE_ATTRIB.bin"});
+        local("GLOBAL/FE_ATTRIB.bin", "my mod");
+        local("GLOBAL/FE_ATTRIB.bin.default", "server v1");
+
+        // No: the modification stays and this version is remembered.
+        startOver();
+        QVERIFY(check());
+        QCOMPARE(desktop->shown.size(), 1);
+        QCOMPARE(desktop->shown[0].text, QString("new FE_ATTRIB"));
+        QCOMPARE(folder->read("game/GLOBAL/FE_ATTRIB.bin"), QByteArray("my mod"));
+        QCOMPARE(getSettingsLauncher("skiped_FE_ATTRIB"), md5Of("server v2"));
+        QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
+
+        startOver();
+        QVERIFY(check());
+        QCOMPARE(desktop->shown.size(), 1);
+        QCOMPARE(folder->read("game/GLOBAL/FE_ATTRIB.bin"), QByteArray("my mod"));
+
+        // A later server version asks again; Yes replaces the file and its pristine copy.
+        served("GLOBAL/FE_ATTRIB.bin", "server v3");
+        buildManifest({"--non-strict", "GLOBAL/FE_ATTRIB.bin"});
+        desktop->answers.enqueue(true);
+        startOver();
+        QVERIFY(check());
+        QCOMPARE(desktop->shown.size(), 2);
+        QCOMPARE(folder->read("game/GLOBAL/FE_ATTRIB.bin"), QByteArray("server v3"));
+        QCOMPARE(folder->read("game/GLOBAL/FE_ATTRIB.bin.default"), QByteArray("server v3"));
+    }
+
+    void feAttribStrictRecordReplacesWithoutAsking()
+    {
+        served("GLOBAL/FE_ATTRIB.bin", "server v2");
+        buildManifest();
+        local("GLOBAL/FE_ATTRIB.bin", "my mod");
+        local("GLOBAL/FE_ATTRIB.bin.default", "server v1");
+        startOver();
+        QVERIFY(check());
+        QVERIFY(desktop->shown.isEmpty());
+        const QStringList log = folder->logLines();
+        QVERIFY(log.contains("default: '" + md5Of("server v1") + "'"));
+        QVERIFY(log.contains("current_md5: '" + md5Of("my mod") + "'"));
+        QCOMPARE(folder->read("game/GLOBAL/FE_ATTRIB.bin"), QByteArray("server v2"));
+        QCOMPARE(folder->read("game/GLOBAL/FE_ATTRIB.bin.default"), QByteArray("server v2"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileChecker)
+#include "test_filechecker.moc"

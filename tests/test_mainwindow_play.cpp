@@ -1,0 +1,271 @@
+#include "accountclient.h"
+#include "fileutil.h"
+#include "launchersettings.h"
+#include "mainwindow.h"
+#include "manifesttool.h"
+#include "refserverprocess.h"
+#include "scripteddesktop.h"
+#include "testfolder.h"
+#include "windowtest.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonObject>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+quint16 serverPort = 0;
+const QString racer = "racer@example.org";
+const QString racerPassword = "correct horse";
+const QByteArray gameData = "track data of the demo game\n";
+
+template <typename T = QWidget>
+T *child(MainWindow &window, const char *name)
+{
+    T *widget = window.findChild<T *>(name);
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+// A game folder as the server publishes it: the substitute game and one data file.
+void makeGameFolder(const QString &folder)
+{
+    QDir().mkpath(folder + "/GLOBAL");
+    QFile::remove(folder + "/nfsw.exe");
+    QVERIFY(QFile::copy(FAKEGAME_BINARY, folder + "/nfsw.exe"));
+    writeFile(folder + "/GLOBAL/track.bin", gameData);
+}
+
+QStringList shownTexts(const ScriptedDesktop &desktop)
+{
+    QStringList texts;
+    for (const auto &shown : desktop.shown)
+        texts << shown.text;
+    return texts;
+}
+
+} // namespace
+
+// The PLAY button end to end: sign-in, file check, the substitute game and its exit.
+class TestMainWindowPlay : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir serverData;
+    std::unique_ptr<RefServerProcess> server;
+
+    // A signed-in English launcher whose game folder lies in the test folder.
+    void startIn(const TestFolder &folder, const QByteArray &extraSettings = "<agree_rules>1</agree_rules>")
+    {
+        makeGameFolder(folder.filePath("game"));
+        folder.write("Updater", "");
+        folder.write("settings.xml", "<SETTINGS><language>en</language><login>" + racer.toUtf8() + "</login><pass>"
+                                         + passwordDigest(racerPassword).toUtf8() + "</pass><path_to_game>"
+                                         + folder.filePath("game/nfsw.exe").toUtf8() + "</path_to_game>"
+                                         + extraSettings + "</SETTINGS>");
+        qputenv("FAKEGAME_ARGUMENTS_FILE", QFile::encodeName(folder.filePath("arguments.txt")));
+        qputenv("FAKEGAME_RUN_MS", "300");
+        qputenv("FAKEGAME_EXIT_CODE", "0");
+    }
+
+    static bool waitForIdle(MainWindow &window)
+    {
+        return QTest::qWaitFor([&] { return child(window, "PLAY")->isEnabled(); }, 30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        QVERIFY(serverPort != 0);
+        const QString base = "http://127.0.0.1:" + QString::number(serverPort);
+        writeFile(serverData.filePath("content/server_ip.xml"),
+                  "<servers><ip_server>127.0.0.1</ip_server><game_port_server>" + QByteArray::number(serverPort)
+                      + "</game_port_server><filechecker_url>" + base.toUtf8()
+                      + "/files/manifest.bin</filechecker_url><filechecker_default_path>" + base.toUtf8()
+                      + "/files/game/</filechecker_default_path><url_to_download_the_game>https://get.tavrix.example/"
+                        "</url_to_download_the_game></servers>");
+        makeGameFolder(serverData.filePath("files/game"));
+        QCOMPARE(buildManifest(serverData.filePath("files/game"), serverData.filePath("files/manifest.bin")),
+                 QString());
+        server = std::make_unique<RefServerProcess>(
+            serverData.path(),
+            QStringList{"--port", QString::number(serverPort), "--account", racer + ":" + racerPassword});
+        QVERIFY(server->isRunning());
+    }
+
+    void gameStartsOnARepairedFolderWithItsFourArguments()
+    {
+        TestFolder folder;
+        startIn(folder);
+        writeFile(folder.filePath("game/GLOBAL/track.bin"), "damaged");
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        QCOMPARE(child<QStackedWidget>(window, "StatusFrame")->currentIndex(), 0);
+        const QStringList before = shownTexts(desktop);
+
+        child<QAbstractButton>(window, "PLAY")->click();
+        QVERIFY(!child(window, "PLAY")->isEnabled());
+        QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString("The game is running"));
+        QVERIFY(waitForIdle(window));
+
+        QCOMPARE(folder.read("game/GLOBAL/track.bin"), gameData);
+        const QStringList arguments = QString::fromUtf8(folder.read("arguments.txt")).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(arguments.size(), 4);
+        const QString engine = "http://127.0.0.1:" + QString::number(serverPort) + "/quillan-race-core/Engine.svc";
+        QCOMPARE(arguments[0], QString("VELMORA"));
+        QCOMPARE(arguments[1], engine);
+        QCOMPARE(arguments[2].size(), 32);
+        QVERIFY(arguments[3].toInt() > 0);
+        const QByteArray log = folder.read("LOG.txt");
+        QVERIFY(folder.logLines().contains("on_PLAY_clicked() | starting the game | " + engine));
+        QVERIFY(!log.contains(arguments[2].toLatin1()));
+        QVERIFY(!log.contains("starting the game | " + engine.toLatin1() + " "));
+        QCOMPARE(shownTexts(desktop), before);
+        QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
+    }
+
+    void exitCodesGetTheirReaction_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("textStart");
+        QTest::addColumn<int>("mainFramePage");
+        QTest::newRow("5 asks about the crash") << QByteArray("5") << "question" << "Error:5 | The game was crashed" << 0;
+        QTest::newRow("255 hints at the connection") << QByteArray("255") << "information" << "Error:255 | Try disable" << 0;
+        QTest::newRow("1 reports and opens Feedback") << QByteArray("1") << "information"
+                                                      << "process finished with code 1" << 1;
+    }
+    void exitCodesGetTheirReaction()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(QString, kind);
+        QFETCH(QString, textStart);
+        QFETCH(int, mainFramePage);
+        TestFolder folder;
+        startIn(folder);
+        qputenv("FAKEGAME_EXIT_CODE", code);
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        const int shownBefore = desktop.shown.size();
+        child<QAbstractButton>(window, "PLAY")->click();
+        QVERIFY(waitForIdle(window));
+        QCOMPARE(desktop.shown.size(), shownBefore + 1);
+        QCOMPARE(desktop.shown.last().kind, kind);
+        QVERIFY2(desktop.shown.last().text.startsWith(textStart), qPrintable(desktop.shown.last().text));
+        QCOMPARE(child<QStackedWidget>(window, "MainFrame")->currentIndex(), mainFramePage);
+        QVERIFY(folder.logLines().contains("process finished with code " + QString(code)));
+    }
+
+    void crashCodesOfferTheDownloadPage_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("access violation, Yes") << -1073741819 << true;
+        QTest::newRow("-6, No") << -6 << false;
+    }
+    void crashCodesOfferTheDownloadPage()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, answer);
+        TestFolder folder;
+        startIn(folder);
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        desktop.answers.enqueue(answer);
+        window.processFinished(code, QProcess::NormalExit);
+        QVERIFY(desktop.shown.last().text.startsWith("Error:" + QString::number(code) + " | "));
+        QVERIFY(desktop.shown.last().text.endsWith("Open the link where you can download the game?"));
+        QCOMPARE(desktop.openedLinks, answer ? QStringList{"https://get.tavrix.example/"} : QStringList());
+        QVERIFY(child(window, "PLAY")->isEnabled());
+    }
+
+    void refusedAccountIsForgottenAtPlayTime()
+    {
+        TestFolder folder;
+        startIn(folder);
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        updateSettingsLauncher("pass", passwordDigest("an old password"));
+        child<QAbstractButton>(window, "PLAY")->click();
+        QCOMPARE(child<QStackedWidget>(window, "StatusFrame")->currentIndex(), 2);
+        QVERIFY(child(window, "PLAY")->isEnabled());
+        QCOMPARE(getSettingsLauncher("login"), QString());
+        QCOMPARE(getSettingsLauncher("pass"), QString());
+        QVERIFY(folder.read("settings.xml").contains("<login></login>"));
+        QVERIFY(!QFile::exists(folder.filePath("arguments.txt")));
+    }
+
+    void rulesPromptDecidesWhetherTheClickGoesOn_data()
+    {
+        QTest::addColumn<bool>("tick");
+        QTest::newRow("ticked") << true;
+        QTest::newRow("closed without ticking") << false;
+    }
+    void rulesPromptDecidesWhetherTheClickGoesOn()
+    {
+        QFETCH(bool, tick);
+        TestFolder folder;
+        startIn(folder, "<agree_rules>0</agree_rules>");
+        ScriptedDesktop desktop;
+        if (tick)
+            desktop.rulesClicks = {true};
+        MainWindow window(&desktop);
+        child<QAbstractButton>(window, "PLAY")->click();
+        QVERIFY(waitForIdle(window));
+        QCOMPARE(desktop.shown.last().kind, QString("rules"));
+        QCOMPARE(QFile::exists(folder.filePath("arguments.txt")), tick);
+        QCOMPARE(folder.logLines().contains("on_PLAY_clicked"), tick);
+    }
+
+    void gameThatCannotStartEndsTheAttempt()
+    {
+        TestFolder folder;
+        startIn(folder);
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        // A game program that may not be executed never starts, so no finished signal comes.
+        QFile::setPermissions(folder.filePath("game/nfsw.exe"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        child<QAbstractButton>(window, "PLAY")->click();
+        QVERIFY(waitForIdle(window));
+        QVERIFY(desktop.shown.last().text.startsWith("The game could not be started."));
+        QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
+        QVERIFY(folder.logLines().last().startsWith("NFSW !! The game could not be started: "));
+    }
+
+    void reinstallRequestWithoutArchiveLinkIsSwitchedOff()
+    {
+        TestFolder folder;
+        startIn(folder, "<agree_rules>1</agree_rules><reinstall_base_game>1</reinstall_base_game>");
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        QVERIFY(child<QCheckBox>(window, "reinstall_check")->isChecked());
+        child<QAbstractButton>(window, "PLAY")->click();
+        QVERIFY(desktop.shown.last().text.startsWith("Auto-install of the base game is unavailable"));
+        QVERIFY(!child<QCheckBox>(window, "reinstall_check")->isChecked());
+        QCOMPARE(getSettingsLauncher("reinstall_base_game"), QString("0"));
+        QVERIFY(child(window, "PLAY")->isEnabled());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    serverPort = freeLoopbackPort();
+    return runWindowTest<TestMainWindowPlay>(argc, argv, "http://127.0.0.1:" + QByteArray::number(serverPort));
+}
+#include "test_mainwindow_play.moc"

@@ -1,0 +1,35 @@
+# Tests of the updater and of the tool that signs its archives.
+
+add_library(tavrix_updatetestsupport STATIC
+    support/foldersnapshot.cpp support/foldersnapshot.h
+    support/updatesigning.cpp support/updatesigning.h
+    support/zipwriter.cpp support/zipwriter.h
+)
+target_compile_definitions(tavrix_updatetestsupport PRIVATE
+    SIGNUPDATE_BINARY="$<TARGET_FILE:signupdate>"
+    DEMO_UPDATE_KEY="${CMAKE_SOURCE_DIR}/tools/signupdate/demo-key/update-demo.key")
+target_link_libraries(tavrix_updatetestsupport PUBLIC tavrix_testsupport tavrix_updater_core PRIVATE QuaZip::QuaZip)
+add_dependencies(tavrix_updatetestsupport signupdate)
+
+# Stands in for the launcher that the updater starts.
+add_executable(startrecorder support/startrecorder.cpp)
+target_link_libraries(startrecorder PRIVATE Qt5::Core)
+
+tavrix_test(test_signupdate)
+target_link_libraries(test_signupdate PRIVATE tavrix_updatetestsupport)
+
+tavrix_test(test_updateinstall)
+target_link_libraries(test_updateinstall PRIVATE tavrix_updatetestsupport)
+
+# Tests that run the real Updater against the reference server, with a recorder as the launcher.
+function(tavrix_updater_process_test name)
+    tavrix_refserver_test(${name} support/updatescene.cpp support/updatescene.h support/x11windows.cpp support/x11windows.h)
+    target_link_libraries(${name} PRIVATE tavrix_updatetestsupport PkgConfig::XCB)
+    target_compile_definitions(${name} PRIVATE
+        UPDATER_BINARY="$<TARGET_FILE:Updater>"
+        STARTRECORDER_BINARY="$<TARGET_FILE:startrecorder>")
+    add_dependencies(${name} Updater startrecorder)
+endfunction()
+
+tavrix_updater_process_test(test_updater)
+tavrix_updater_process_test(test_updater_interrupted)

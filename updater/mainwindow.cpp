@@ -1,0 +1,202 @@
+#include "mainwindow.h"
+#include "filedownloader.h"
+#include "programnames.h"
+#include "ui_mainwindow.h"
+#include "updatefolder.h"
+#include "updateinstaller.h"
+
+#include "buildsettings.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace {
+
+// Long enough to read why the update failed.
+constexpr int failureNoticeMs = 8000;
+
+QUrl signatureUrlOf(QUrl url)
+{
+    url.setPath(url.path() + QStringLiteral(".sig"));
+    return url;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QUrl &archiveUrl, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+    , signatureUrl(signatureUrlOf(archiveUrl))
+    , folder(QDir::currentPath())
+{
+    ui->setupUi(this);
+    UpdateFolder::removeLeftovers(folder);
+    downloader = new FileDownloader(archiveUrl, this);
+    connect(downloader, &FileDownloader::downloaded, this, &MainWindow::Unzip);
+    connect(downloader, &FileDownloader::progress, this, &MainWindow::change_downloader_progressbar);
+    connect(&installation, &QFutureWatcher<UpdateOutcome>::finished, this, &MainWindow::installFinished);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::change_downloader_progressbar()
+{
+    ui->progressBar->setMaximum(int(downloader->total));
+    ui->progressBar->setValue(int(downloader->received));
+}
+
+void MainWindow::Unzip()
+{
+    if (!downloader->errorString().isEmpty()) {
+        qWarning() << "Updater: download failed:" << downloader->errorString();
+        fail(failureText(UpdateOutcome{UpdateError::Download, downloader->errorString()}));
+        return;
+    }
+    const UpdateOutcome saved = saveUpdateArchive(folder, downloader->downloadedData());
+    if (!saved.succeeded()) {
+        qWarning() << "Updater: cannot save the archive:" << saved.detail;
+        fail(failureText(saved));
+        return;
+    }
+    ui->TextStatus->setText(tr("Checking the update..."));
+    signatureDownloader = new FileDownloader(signatureUrl, this);
+    connect(signatureDownloader, &FileDownloader::downloaded, this, &MainWindow::signatureDownloaded);
+}
+
+void MainWindow::signatureDownloaded()
+{
+    if (!signatureDownloader->errorString().isEmpty()) {
+        qWarning() << "Updater: signature download failed:" << signatureDownloader->errorString();
+        fail(failureText(UpdateOutcome{UpdateError::SignatureDownload, signatureDownloader->errorString()}));
+        return;
+    }
+    ui->TextStatus->setText(tr("Extracting..."));
+    installation.setFuture(QtConcurrent::run(installUpdate, folder, signatureDownloader->downloadedData(),
+                                             QByteArray(BuildSettings::updatePublicKeyHex), launcherProgramName()));
+}
+
+void MainWindow::installFinished()
+{
+    const UpdateOutcome outcome = installation.result();
+    if (!outcome.succeeded()) {
+        qWarning() << "Updater: update not installed:" << outcome.detail;
+        fail(failureText(outcome));
+        return;
+    }
+    ui->TextStatus->setText(tr("Done! Running the launcher..."));
+    UpdateFolder::removeLeftovers(folder);
+    if (startLauncher())
+        QCoreApplication::exit(0);
+    else
+        showNotice(launcherMissingText());
+}
+
+void MainWindow::fail(const QString &text)
+{
+    UpdateFolder::removeLeftovers(folder);
+    if (!launcherExists()) {
+        showNotice(launcherMissingText());
+        return;
+    }
+    // The launcher comes after the notice, or its window would hide the reason.
+    startLauncherAfterNotice = true;
+    showNotice(text + QStringLiteral("\n\n")
+               + tr("Your current launcher starts in a few seconds, or as soon as you close this window."));
+}
+
+void MainWindow::showNotice(const QString &text)
+{
+    noticeShown = true;
+    ui->TextStatus->setText(text);
+    // The bar means nothing any more; the reason gets the room, at the window's width.
+    ui->progressBar->hide();
+    const int needed = centralWidget()->heightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
+    QTimer::singleShot(failureNoticeMs, this, &MainWindow::endNotice);
+}
+
+void MainWindow::endNotice()
+{
+    if (!noticeShown)
+        return;
+    noticeShown = false;
+    if (startLauncherAfterNotice && !startLauncher())
+        qWarning() << "Updater: cannot start" << launcherProgramName();
+    QCoreApplication::exit(1);
+}
+
+QString MainWindow::failureText(const UpdateOutcome &outcome) const
+{
+    switch (outcome.error) {
+    case UpdateError::None:
+        break;
+    case UpdateError::Download:
+        return tr("The update could not be downloaded (%1). Try the update again later.").arg(outcome.detail);
+    case UpdateError::SignatureDownload:
+        return tr("The update could not be checked: its signature could not be downloaded (%1). Try the update "
+                  "again later.")
+            .arg(outcome.detail);
+    case UpdateError::Signature:
+        return tr("The downloaded update is not signed with the server's key, so it was not installed. Please "
+                  "tell the server staff.");
+    case UpdateError::UnsafeArchive:
+        return tr("The update archive holds files that would be written outside the launcher folder, so it was "
+                  "not installed. Please tell the server staff.");
+    case UpdateError::DamagedArchive:
+        return tr("The update archive is damaged, so it was not installed. Try the update again later.");
+    case UpdateError::WriteFailed:
+        return tr("The update could not be written to the launcher folder. Make sure the folder is writable and "
+                  "the disk has free space, then try the update again.");
+    case UpdateError::ReplaceFailed:
+        return tr("Some launcher files could not be replaced. Close every launcher and game window, then accept "
+                  "the update again.");
+    }
+    return QString();
+}
+
+QString MainWindow::launcherMissingText() const
+{
+    qWarning() << "Updater: cannot start" << launcherProgramName() << "(missing)";
+    return tr("The launcher program %1 could not be started. Download the launcher again from the server's "
+              "website.")
+        .arg(launcherProgramName());
+}
+
+QString MainWindow::launcherPath() const
+{
+    // The launcher in this folder only, never one found on the search path.
+    return QDir(folder).absoluteFilePath(launcherProgramName());
+}
+
+bool MainWindow::launcherExists() const
+{
+    return QFileInfo(launcherPath()).isFile();
+}
+
+bool MainWindow::startLauncher()
+{
+    return launcherExists() && QProcess::startDetached(launcherPath(), QStringList(), folder);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Moving the files takes a moment and must not be cut short.
+    if (installation.isRunning()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (noticeShown)
+        endNotice();
+    else
+        QCoreApplication::exit(0);
+}
