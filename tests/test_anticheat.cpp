@@ -96,7 +96,7 @@ private slots:
         const QString gameFolder = makeGameFolder(folder);
         QScopedPointer<FakeGameProcess> game(startGame(folder, QString::fromUtf8("Café Racer")));
         const uint32_t window = game->waitForWindow();
-        QVERIFY(window != 0);
+        QVERIFY2(window != 0, game->report());
 
         Anticheat anticheat;
         anticheat.startSupervision(gameFolder, fileMd5(gameFolder + "GLOBAL/attributes.bin"), true, &game->process);
@@ -125,7 +125,7 @@ private slots:
         TestFolder folder;
         QScopedPointer<FakeGameProcess> game(startGame(folder, "Framed"));
         const uint32_t window = game->waitForWindow();
-        QVERIFY(window != 0);
+        QVERIFY2(window != 0, game->report());
         WindowFrame frame(window);
         QVERIFY(frame.isParentOf(window));
 
@@ -141,7 +141,7 @@ private slots:
         TestFolder folder;
         const QString gameFolder = makeGameFolder(folder);
         QScopedPointer<FakeGameProcess> game(startGame(folder, "Night Race"));
-        QVERIFY(game->waitForWindow() != 0);
+        QVERIFY2(game->waitForWindow() != 0, game->report());
         Anticheat anticheat;
         QElapsedTimer sinceStart;
         sinceStart.start();
@@ -186,7 +186,7 @@ private slots:
         if (fileAtStart.isNull())
             QFile::remove(attributes);
         QScopedPointer<FakeGameProcess> game(startGame(folder, "Night Race"));
-        QVERIFY(game->waitForWindow() != 0);
+        QVERIFY2(game->waitForWindow() != 0, game->report());
 
         Anticheat anticheat;
         anticheat.startSupervision(gameFolder, checksumGiven ? fileMd5(attributes) : QString(), check, &game->process);
@@ -204,7 +204,7 @@ private slots:
     {
         TestFolder folder;
         QScopedPointer<FakeGameProcess> game(startGame(folder, "Night Race"));
-        QVERIFY(game->waitForWindow() != 0);
+        QVERIFY2(game->waitForWindow() != 0, game->report());
         Anticheat anticheat;
         anticheat.startSupervision(makeGameFolder(folder), QString(), false, &game->process);
         QVERIFY(anticheat.findGameWindow());
@@ -221,7 +221,7 @@ private slots:
         TestFolder folder;
         const QString gameFolder = makeGameFolder(folder);
         QScopedPointer<FakeGameProcess> first(startGame(folder, "First"));
-        QVERIFY(first->waitForWindow() != 0);
+        QVERIFY2(first->waitForWindow() != 0, first->report());
         Anticheat anticheat;
         anticheat.startSupervision(gameFolder, QString(), false, &first->process);
         anticheat.onChangeNameWindow();
@@ -234,7 +234,7 @@ private slots:
 
         QScopedPointer<FakeGameProcess> second(startGame(folder, "Second"));
         const uint32_t window = second->waitForWindow();
-        QVERIFY(window != 0);
+        QVERIFY2(window != 0, second->report());
         anticheat.onChangeNameWindow();
         anticheat.onChangeNameWindow();
         QVERIFY(QRegularExpression("^Second [A-Za-z0-9]{12}$").match(X11Windows::property(window, "WM_NAME")).hasMatch());
@@ -260,7 +260,7 @@ private slots:
         const QString program = folder.filePath("copy/" + name);
         QVERIFY(QFile::copy(FAKEGAME_BINARY, program));
         QScopedPointer<FakeGameProcess> game(startGame(folder, "Night Race", program));
-        QVERIFY(game->waitForWindow() != 0);
+        QVERIFY2(game->waitForWindow() != 0, game->report());
         Anticheat anticheat;
         QCOMPARE(anticheat.findGameWindow(), found);
     }
@@ -270,7 +270,7 @@ private slots:
         TestFolder folder;
         QScopedPointer<FakeGameProcess> game(startGame(folder, ""));
         const uint32_t window = game->waitForWindow();
-        QVERIFY(window != 0);
+        QVERIFY2(window != 0, game->report());
         QTRY_COMPARE(X11Windows::property(window, "WM_NAME"), QByteArray());
         Anticheat anticheat;
         anticheat.startSupervision(makeGameFolder(folder), QString(), false, &game->process);
@@ -288,7 +288,7 @@ private slots:
         const QString gameFolder = makeGameFolder(folder);
         QScopedPointer<FakeGameProcess> game(startGame(folder, "Night Race"));
         const uint32_t window = game->waitForWindow();
-        QVERIFY(window != 0);
+        QVERIFY2(window != 0, game->report());
         Anticheat anticheat;
         anticheat.startSupervision(gameFolder, QString(), false, &game->process);
         anticheat.onChangeNameWindow();
@@ -317,7 +317,7 @@ private slots:
     {
         TestFolder folder;
         QScopedPointer<FakeGameProcess> game(startGame(folder, "Night Race"));
-        QVERIFY(game->waitForWindow() != 0);
+        QVERIFY2(game->waitForWindow() != 0, game->report());
         const QByteArray display = qgetenv("DISPLAY");
         qunsetenv("DISPLAY");
         Anticheat anticheat;

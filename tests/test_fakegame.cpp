@@ -23,7 +23,7 @@ private slots:
         settings.insert("FAKEGAME_TITLE", "Night Race");
         FakeGameProcess game(FAKEGAME_BINARY, folder.path(), settings);
         const uint32_t window = game.waitForWindow();
-        QVERIFY(window != 0);
+        QVERIFY2(window != 0, game.report());
         QCOMPARE(QFileInfo(FAKEGAME_BINARY).fileName(), QString("nfsw.exe"));
         QCOMPARE(X11Windows::property(window, "WM_CLASS"), QByteArray("nfsw.exe\0GameFrame\0", 19));
         QCOMPARE(X11Windows::property(window, "_NET_WM_NAME"), QByteArray("Night Race"));
@@ -60,7 +60,7 @@ private slots:
         QProcessEnvironment settings;
         settings.insert("FAKEGAME_EXIT_CODE", "255");
         FakeGameProcess game(FAKEGAME_BINARY, folder.path(), settings);
-        QVERIFY(game.waitForWindow() != 0);
+        QVERIFY2(game.waitForWindow() != 0, game.report());
         QVERIFY(X11Windows::closeAll(game.process.processId()));
         QVERIFY(game.process.waitForFinished(15000));
         QCOMPARE(game.process.exitCode(), 255);

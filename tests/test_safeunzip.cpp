@@ -1,5 +1,6 @@
 #include "safeunzip.h"
 #include "testfolder.h"
+#include "ziparchive.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,37 +8,11 @@
 #include <QtTest>
 
 #include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
 
 namespace {
 
-struct Entry {
-    QString name;
-    QByteArray content;
-    quint32 unixMode = 0;
-    int method = Z_DEFLATED;
-};
-
-const quint32 symlinkMode = 0120777;
-
-bool makeArchive(const QString &path, const QList<Entry> &entries)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const Entry &entry : entries) {
-        QuaZipNewInfo info(entry.name);
-        info.externalAttr = entry.unixMode << 16;
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, entry.method))
-            return false;
-        file.write(entry.content);
-        file.close();
-    }
-    zip.close();
-    return zip.getZipError() == ZIP_OK;
-}
+using ZipArchive::Entry;
+using ZipArchive::symlinkMode;
 
 QByteArray randomBytes(int size)
 {
@@ -73,7 +48,7 @@ private slots:
     {
         TestFolder folder;
         const QByteArray attributes = randomBytes(300000);
-        QVERIFY(makeArchive(folder.filePath("game.zip"),
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"),
                             {{"readme.txt", "new readme"},
                              {"GLOBAL/", {}},
                              {"GLOBAL/attributes.bin", attributes},
@@ -128,7 +103,7 @@ private slots:
             entry.name.replace("OUTSIDE", folder.filePath("outside"));
         QList<Entry> entries{{"good.txt", "good"}, {"GLOBAL/attributes.bin", "attributes"}};
         entries += bad;
-        QVERIFY(makeArchive(folder.filePath("game.zip"), entries));
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), entries));
         QuaZip written(folder.filePath("game.zip"));
         QVERIFY(written.open(QuaZip::mdUnzip));
         QCOMPARE(written.getFileNameList().last(), bad.last().name);
@@ -149,13 +124,13 @@ private slots:
     {
         QTest::addColumn<int>("method");
         QTest::newRow("stored: checksum differs") << 0;
-        QTest::newRow("deflated: data broken") << int(Z_DEFLATED);
+        QTest::newRow("deflated: data broken") << 8;
     }
     void damagedEntryLeavesTheFilesNotYetReplaced()
     {
         QFETCH(int, method);
         TestFolder folder;
-        QVERIFY(makeArchive(folder.filePath("game.zip"),
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"),
                             {{"a.txt", "new a"}, {"b.bin", randomBytes(200000), 0, method}, {"c.txt", "new c"}}));
         QByteArray archive = folder.read("game.zip");
         const int data = archive.indexOf("b.bin") + 5;
@@ -180,7 +155,7 @@ private slots:
     void fileInPlaceOfAFolderFailsCleanly()
     {
         TestFolder folder;
-        QVERIFY(makeArchive(folder.filePath("game.zip"), {{"a.txt", "new a"}, {"GLOBAL", "a file"}}));
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), {{"a.txt", "new a"}, {"GLOBAL", "a file"}}));
         QDir().mkpath(folder.filePath("game/GLOBAL"));
         folder.write("game/GLOBAL/attributes.bin", "attributes");
 
@@ -207,7 +182,7 @@ private slots:
         QFETCH(bool, exists);
         TestFolder folder;
         if (archive == "half") {
-            QVERIFY(makeArchive(folder.filePath("whole.zip"), {{"a.txt", randomBytes(50000)}, {"b.txt", "b"}}));
+            QVERIFY(ZipArchive::make(folder.filePath("whole.zip"), {{"a.txt", randomBytes(50000)}, {"b.txt", "b"}}));
             archive = folder.read("whole.zip").left(30000);
         }
         if (exists)

@@ -2,8 +2,11 @@
 
 #include "x11windows.h"
 
+#include <QFile>
+
 FakeGameProcess::FakeGameProcess(const QString &program, const QString &folder, const QProcessEnvironment &settings,
                                  const QStringList &arguments)
+    : outputPath(folder + QStringLiteral("/fakegame-output.txt"))
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QTESTLIB_RUNNING"));
@@ -12,8 +15,8 @@ FakeGameProcess::FakeGameProcess(const QString &program, const QString &folder, 
         environment.insert(key, settings.value(key));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
-    process.setStandardOutputFile(folder + QStringLiteral("/fakegame-output.txt"), QIODevice::Append);
-    process.setStandardErrorFile(folder + QStringLiteral("/fakegame-output.txt"), QIODevice::Append);
+    process.setStandardOutputFile(outputPath, QIODevice::Append);
+    process.setStandardErrorFile(outputPath, QIODevice::Append);
     process.start(program, arguments);
     process.waitForStarted();
 }
@@ -34,6 +37,14 @@ uint32_t FakeGameProcess::waitForWindow(int timeoutMs)
     if (!X11Windows::waitForWindow(process.processId(), timeoutMs))
         return 0;
     return X11Windows::ofProcess(process.processId()).value(0);
+}
+
+QByteArray FakeGameProcess::report() const
+{
+    QFile output(outputPath);
+    output.open(QIODevice::ReadOnly);
+    return "game state " + QByteArray::number(process.state()) + ", exit code " + QByteArray::number(process.exitCode())
+           + ", output: " + output.readAll();
 }
 
 void FakeGameProcess::kill()

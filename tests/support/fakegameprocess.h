@@ -18,6 +18,11 @@ public:
     // Polls for the game's visible window, up to timeoutMs; 0 when none came.
     uint32_t waitForWindow(int timeoutMs = 15000);
     void kill();
+    // What the game printed, with its state, for failure messages.
+    QByteArray report() const;
 
     QProcess process;
+
+private:
+    QString outputPath;
 };

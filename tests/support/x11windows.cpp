@@ -63,9 +63,19 @@ QList<uint32_t> windowsOf(xcb_connection_t *c, qint64 pid)
     return found;
 }
 
+// One connection for the whole test program: an X server refuses new clients for a while
+// when many connect and disconnect in quick succession, more so on a loaded machine.
 struct Connection {
-    Connection() : c(xcb_connect(nullptr, nullptr)) {}
-    ~Connection() { xcb_disconnect(c); }
+    Connection()
+    {
+        static xcb_connection_t *shared = nullptr;
+        if (!shared || xcb_connection_has_error(shared)) {
+            if (shared)
+                xcb_disconnect(shared);
+            shared = xcb_connect(nullptr, nullptr);
+        }
+        c = shared;
+    }
     bool ok() const { return !xcb_connection_has_error(c); }
     xcb_connection_t *c;
 };
@@ -95,7 +105,7 @@ bool X11Windows::closeAll(qint64 pid)
         event.type = protocols;
         event.data.data32[0] = deleteWindow;
         event.data.data32[1] = XCB_CURRENT_TIME;
-        // A checked request waits for the server, so the message is delivered before we disconnect.
+        // A checked request waits for the server, so the message has been delivered on return.
         std::free(xcb_request_check(
             c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event))));
     }

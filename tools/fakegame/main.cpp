@@ -64,6 +64,7 @@ int main(int argc, char *argv[])
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Substitute game program"), &window));
     layout->addWidget(new QLabel(QStringLiteral("Server: ") + arguments.at(1), &window));
+    layout->addWidget(new QLabel(QStringLiteral("Account: ") + arguments.at(3), &window));
     window.resize(480, 160);
     window.show();
     if (title.isEmpty())
