@@ -8,7 +8,7 @@ packages=(
     qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
     libquazip1-qt5-dev libssl-dev libxcb1-dev
     libcpp-httplib-dev libsqlite3-dev
-    xvfb xauth x11-apps imagemagick
+    xvfb xauth x11-apps imagemagick xdotool
     zip unzip
     curl clang libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2

@@ -168,6 +168,8 @@ private slots:
         QProcess first;
         startLauncher(first, folder);
         QVERIFY(X11Windows::waitForWindow(first.processId(), 15000));
+        // A pid of 0 would signal the whole process group, the test runner included.
+        QVERIFY(first.processId() > 0);
         ::kill(pid_t(first.processId()), SIGKILL);
         QVERIFY(first.waitForFinished(5000));
 

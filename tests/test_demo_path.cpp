@@ -1,0 +1,193 @@
+// The demo path through the real programs, as a newcomer walks it: first start, sign-in
+// typed into the window, PLAY, the file check repairing the damaged file, the substitute
+// game started and retitled, its exit, quit.
+#include "testfolder.h"
+#include "x11windows.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+const QString account = "demo@tavrix.local";
+const QString password = "demo";
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+bool waitForLogLine(const QString &log, const QString &line, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([&] { return readText(log).split('\n').contains(line); }, timeoutMs);
+}
+
+// Input as the player gives it: the pointer and the keyboard of the X server.
+void clickAt(int x, int y)
+{
+    QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}), 0);
+    QTest::qWait(200);
+}
+
+void typeText(const QString &text)
+{
+    QCOMPARE(QProcess::execute("xdotool", {"type", "--delay", "20", text}), 0);
+}
+
+qint64 gamePid(const QString &gamePath)
+{
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (entry.toLongLong() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith(gamePath.toLocal8Bit()))
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestDemoPath : public QObject
+{
+    Q_OBJECT
+
+    xcb_connection_t *display = nullptr;
+    QString demo, launcherFolder, log;
+    QProcess server;
+    quint16 port = 0;
+
+    void startLauncher(QProcess &launcher)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QTESTLIB_RUNNING");
+        environment.insert("FAKEGAME_ARGUMENTS_FILE", demo + "/arguments.txt");
+        environment.insert("FAKEGAME_RUN_MS", "24000");
+        launcher.setProcessEnvironment(environment);
+        launcher.setWorkingDirectory(launcherFolder);
+        launcher.setStandardOutputFile(QProcess::nullDevice());
+        launcher.setStandardErrorFile(demo + "/launcher-output.txt", QIODevice::Append);
+        launcher.start(launcherFolder + "/Tavrix", {"-d", "http://127.0.0.1:" + QString::number(port)});
+        QVERIFY(launcher.waitForStarted());
+        QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
+    }
+
+    void quit(QProcess &launcher)
+    {
+        QVERIFY(X11Windows::closeAll(launcher.processId()));
+        QVERIFY(launcher.waitForFinished(15000));
+        QCOMPARE(launcher.exitCode(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (the test suite runs under xvfb-run)");
+        display = xcb_connect(nullptr, nullptr);
+    }
+
+    void cleanupTestCase()
+    {
+        server.terminate();
+        server.waitForFinished();
+        if (display)
+            xcb_disconnect(display);
+    }
+
+    void newcomerPlaysTheDemo()
+    {
+        TestFolder folder;
+        demo = folder.filePath("demo");
+        launcherFolder = demo + "/launcher";
+        log = launcherFolder + "/LOG.txt";
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        QCOMPARE(QProcess::execute("bash", {TAVRIX_SOURCE_DIR "/scripts/make-demo-data.sh", TAVRIX_BUILD_DIR, demo,
+                                            QString::number(port)}),
+                 0);
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(demo + "/server-log.txt");
+        server.start(REFSERVER_BINARY, {"--data", demo + "/server", "--port", QString::number(port), "--account",
+                                        account + ":" + password});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(100);
+        }, 5000));
+
+        // First start: no settings, so they are made and the sign-in page opens silently.
+        QProcess first;
+        startLauncher(first);
+        QVERIFY(waitForLogLine(log, "set_start_window | check_user return 1"));
+        QFile settingsFile(launcherFolder + "/settings.xml");
+        QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+        QByteArray settings = settingsFile.readAll();
+        settingsFile.close();
+        QVERIFY(settings.contains("<reinstall_base_game>1</reinstall_base_game>"));
+        quit(first);
+
+        // The player has read the rules and pointed at the game folder, and wants no new install.
+        settings.replace("<agree_rules>0</agree_rules>", "<agree_rules>1</agree_rules>");
+        settings.replace("<reinstall_base_game>1</reinstall_base_game>", "<reinstall_base_game>0</reinstall_base_game>");
+        settings.replace("<language></language>", "<language>en</language>");
+        settings.replace("<path_to_game></path_to_game>",
+                         "<path_to_game>" + launcherFolder.toUtf8() + "/game/nfsw.exe</path_to_game>");
+        QVERIFY(settingsFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settingsFile.write(settings);
+        settingsFile.close();
+
+        QProcess launcher;
+        startLauncher(launcher);
+        QVERIFY(waitForLogLine(log, "set_start_window | check_user return 1"));
+        clickAt(815, 217);
+        typeText(account);
+        clickAt(815, 266);
+        typeText(password);
+        QCOMPARE(QProcess::execute("xdotool", {"key", "Return"}), 0);
+        QVERIFY(waitForLogLine(log, "set_start_window | done"));
+
+        clickAt(172, 538);
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(demo + "/arguments.txt"); }, 20000));
+        QCOMPARE(readText(launcherFolder + "/game/GLOBAL/tracks.bin"), readText(demo + "/server/files/game/GLOBAL/tracks.bin"));
+        const QStringList arguments = readText(demo + "/arguments.txt").split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(arguments.size(), 4);
+        QCOMPARE(arguments[0], QString("VELMORA"));
+        QCOMPARE(arguments[1], "http://127.0.0.1:" + QString::number(port) + "/quillan-race-core/Engine.svc");
+
+        // The supervisor finds the window at its first tick and retitles it at the second, 20 s in.
+        const qint64 game = gamePid(launcherFolder + "/game/nfsw.exe");
+        QVERIFY(game > 0);
+        QVERIFY(X11Windows::waitForWindow(game, 10000));
+        const uint32_t window = X11Windows::ofProcess(game).value(0);
+        const QRegularExpression retitled("[A-Za-z0-9]{12}$");
+        QVERIFY2(QTest::qWaitFor([&] { return retitled.match(X11Windows::property(window, "WM_NAME")).hasMatch(); },
+                                 25000),
+                 X11Windows::property(window, "WM_NAME").constData());
+
+        // The game ends by itself with code 0: the figures are refreshed, nothing is asked.
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists("/proc/" + QString::number(game)); }, 20000));
+        // One refresh came with the sign-in, the next one follows the game's end.
+        QVERIFY(QTest::qWaitFor([&] { return readText(log).count("Info ## Server stats has been updated.") >= 2; },
+                                5000));
+
+        quit(launcher);
+        const QString lines = readText(log);
+        QVERIFY(lines.endsWith("Quit ## Exit has been requested.\n"));
+        QVERIFY(!lines.contains("process finished with code"));
+        QVERIFY(!lines.contains("NFSW ## Game will be closed"));
+        QVERIFY(!lines.contains(arguments[2]));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoPath)
+#include "test_demo_path.moc"
