@@ -49,10 +49,19 @@ convert -size 760x300 gradient:'rgb(24,60,28)-rgb(17,23,19)' \
     -fill white -font DejaVu-Sans -pointsize 22 -annotate +40+130 'Sign in, verify your game and press PLAY.' \
     "$server/content/imageNews.png"
 
+# A launcher update signed with the demo key, laid out as the update host serves it.
+mkdir -p "$server/files/launcher" "$demo/update-contents"
+cp "$build/launcher/Tavrix" "$build/updater/Updater" "$demo/update-contents/"
+rm -f "$server/files/launcher/launcherUpdate.zip"
+(cd "$demo/update-contents" && zip -qr "$server/files/launcher/launcherUpdate.zip" .)
+rm -rf "$demo/update-contents"
+"$build/tools/signupdate/signupdate" sign "$(dirname "$0")/../tools/signupdate/demo-key/update-demo.key" \
+    "$server/files/launcher/launcherUpdate.zip" >/dev/null
+
 # The player's side: the launcher and a copy of the game with one damaged file.
 launcher=$demo/launcher
 mkdir -p "$launcher"
 cp "$build/launcher/Tavrix" "$launcher/"
-[ -x "$build/updater/Updater" ] && cp "$build/updater/Updater" "$launcher/"
+cp "$build/updater/Updater" "$launcher/"
 cp -a "$game" "$launcher/game"
 printf 'damaged\n' > "$launcher/game/GLOBAL/tracks.bin"
