@@ -23,20 +23,6 @@ void prepareFolder(const TestFolder &folder, const QByteArray &settings = QByteA
         folder.write("settings.xml", "<SETTINGS>" + settings + "</SETTINGS>");
 }
 
-template <typename T = QWidget>
-T *child(MainWindow &window, const char *name)
-{
-    T *widget = window.findChild<T *>(name);
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
-void click(MainWindow &window, const char *name)
-{
-    child<QAbstractButton>(window, name)->click();
-}
-
 QString text(MainWindow &window, const char *name)
 {
     if (auto *label = window.findChild<QLabel *>(name))

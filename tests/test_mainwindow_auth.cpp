@@ -11,20 +11,6 @@
 
 namespace {
 
-template <typename T = QWidget>
-T *child(MainWindow &window, const char *name)
-{
-    T *widget = window.findChild<T *>(name);
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
-void click(MainWindow &window, const char *name)
-{
-    child<QAbstractButton>(window, name)->click();
-}
-
 void type(MainWindow &window, const char *name, const QString &text)
 {
     auto *edit = child<QLineEdit>(window, name);

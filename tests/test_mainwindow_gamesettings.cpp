@@ -13,20 +13,6 @@
 
 namespace {
 
-template <typename T = QWidget>
-T *child(MainWindow &window, const char *name)
-{
-    T *widget = window.findChild<T *>(name);
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
-void click(MainWindow &window, const char *name)
-{
-    child<QAbstractButton>(window, name)->click();
-}
-
 struct LauncherFolder {
     explicit LauncherFolder(const TestFolder &folder)
     {

@@ -26,15 +26,6 @@ const QString racer = "racer@example.org";
 const QString racerPassword = "correct horse";
 const QByteArray gameData = "track data of the demo game\n";
 
-template <typename T = QWidget>
-T *child(MainWindow &window, const char *name)
-{
-    T *widget = window.findChild<T *>(name);
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 void writeFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

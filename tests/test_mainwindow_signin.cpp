@@ -22,20 +22,6 @@ quint16 serverPort = 0;
 const QString racer = "racer@example.org";
 const QString racerPassword = "correct horse";
 
-template <typename T = QWidget>
-T *child(MainWindow &window, const char *name)
-{
-    T *widget = window.findChild<T *>(name);
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
-void click(MainWindow &window, const char *name)
-{
-    child<QAbstractButton>(window, name)->click();
-}
-
 void type(MainWindow &window, const char *name, const QString &text)
 {
     // Qt Test types only Latin-1 keys; insert() edits the field as typing would.

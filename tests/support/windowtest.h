@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QtTest>
@@ -24,6 +25,22 @@ int runWindowTest(int argc, char **argv, const QByteArray &host)
     app.setAttribute(Qt::AA_Use96Dpi, true);
     Test test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// A widget of the window's form by its object name; a missing one ends the test program.
+template <typename T = QWidget, typename Window>
+T *child(Window &window, const char *name)
+{
+    T *widget = window.template findChild<T *>(name);
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
+template <typename Window>
+void click(Window &window, const char *name)
+{
+    child<QAbstractButton>(window, name)->click();
 }
 
 // A loopback port where nothing listens: every request is refused at once.
