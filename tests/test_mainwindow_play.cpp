@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QJsonObject>
+#include <QProcess>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -81,18 +82,28 @@ class TestMainWindowPlay : public QObject
     }
 
 private slots:
+    // The master service's file, with or without the base game archive's link.
+    void publishServer(const QByteArray &archiveLink = QByteArray())
+    {
+        const QByteArray base = "http://127.0.0.1:" + QByteArray::number(serverPort);
+        writeFile(serverData.filePath("content/server_ip.xml"),
+                  "<servers><ip_server>127.0.0.1</ip_server><game_port_server>" + QByteArray::number(serverPort)
+                      + "</game_port_server><filechecker_url>" + base + "/files/manifest.bin</filechecker_url>"
+                      + "<filechecker_default_path>" + base + "/files/game/</filechecker_default_path>"
+                      + "<url_to_download_the_game>https://get.tavrix.example/</url_to_download_the_game>"
+                      + "<url_to_contentpack>" + (archiveLink.isEmpty() ? QByteArray() : base + archiveLink)
+                      + "</url_to_contentpack></servers>");
+    }
+
     void initTestCase()
     {
         Q_INIT_RESOURCE(resources);
         QVERIFY(serverPort != 0);
-        const QString base = "http://127.0.0.1:" + QString::number(serverPort);
-        writeFile(serverData.filePath("content/server_ip.xml"),
-                  "<servers><ip_server>127.0.0.1</ip_server><game_port_server>" + QByteArray::number(serverPort)
-                      + "</game_port_server><filechecker_url>" + base.toUtf8()
-                      + "/files/manifest.bin</filechecker_url><filechecker_default_path>" + base.toUtf8()
-                      + "/files/game/</filechecker_default_path><url_to_download_the_game>https://get.tavrix.example/"
-                        "</url_to_download_the_game></servers>");
+        publishServer();
         makeGameFolder(serverData.filePath("files/game"));
+        QCOMPARE(QProcess::execute("bash", {"-c", "cd '" + serverData.filePath("files/game")
+                                                      + "' && zip -qr ../GameBaseFiles.zip ."}),
+                 0);
         QCOMPARE(buildManifest(serverData.filePath("files/game"), serverData.filePath("files/manifest.bin")),
                  QString());
         server = std::make_unique<RefServerProcess>(
@@ -242,6 +253,58 @@ private slots:
         QVERIFY(desktop.shown.last().text.startsWith("The game could not be started."));
         QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
         QVERIFY(folder.logLines().last().startsWith("NFSW !! The game could not be started: "));
+    }
+
+    void reinstallRequestFollowsThePlayersAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<bool>("install");
+        QTest::addColumn<bool>("chooseFolder");
+        QTest::addColumn<QString>("lastMessage");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("gameStarted");
+        QTest::newRow("No") << QByteArray("/files/GameBaseFiles.zip") << false << false << "" << "0" << false;
+        QTest::newRow("folder dialog cancelled") << QByteArray("/files/GameBaseFiles.zip") << true << false
+                                                 << "You did not select a folder to install the game files in." << "1"
+                                                 << false;
+        QTest::newRow("archive missing") << QByteArray("/files/NoSuchArchive.zip") << true << true
+                                         << "File download error: " << "1" << false;
+        QTest::newRow("installed and started") << QByteArray("/files/GameBaseFiles.zip") << true << true << "" << "0"
+                                               << true;
+    }
+    void reinstallRequestFollowsThePlayersAnswers()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(bool, install);
+        QFETCH(bool, chooseFolder);
+        QFETCH(QString, lastMessage);
+        QFETCH(QString, request);
+        QFETCH(bool, gameStarted);
+        TestFolder folder;
+        startIn(folder, "<agree_rules>1</agree_rules><reinstall_base_game>1</reinstall_base_game>");
+        publishServer(archive);
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        publishServer();
+        const int shownBefore = desktop.shown.size();
+        desktop.answers.enqueue(install);
+        if (chooseFolder) {
+            QDir().mkpath(folder.filePath("installed"));
+            desktop.folderAnswers.enqueue(folder.filePath("installed"));
+        }
+        child<QAbstractButton>(window, "PLAY")->click();
+        QVERIFY(waitForIdle(window));
+        QVERIFY(desktop.shown.size() > shownBefore);
+        QCOMPARE(desktop.shown[shownBefore].kind, QString("question"));
+        if (!lastMessage.isEmpty())
+            QVERIFY2(desktop.shown.last().text.startsWith(lastMessage), qPrintable(desktop.shown.last().text));
+        QCOMPARE(getSettingsLauncher("reinstall_base_game"), request);
+        QCOMPARE(child<QCheckBox>(window, "reinstall_check")->isChecked(), request == "1");
+        QCOMPARE(QFile::exists(folder.filePath("arguments.txt")), gameStarted);
+        if (gameStarted) {
+            QCOMPARE(getSettingsLauncher("path_to_game"), folder.filePath("installed/nfsw.exe"));
+            QCOMPARE(folder.read("installed/GLOBAL/track.bin"), gameData);
+        }
     }
 
     void reinstallRequestWithoutArchiveLinkIsSwitchedOff()
