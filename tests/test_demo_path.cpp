@@ -58,11 +58,12 @@ class TestDemoPath : public QObject
     Q_OBJECT
 
     xcb_connection_t *display = nullptr;
+    TestFolder demoFolder;
     QString demo, launcherFolder, log;
     QProcess server;
     quint16 port = 0;
 
-    void startLauncher(QProcess &launcher)
+    void startLauncher(QProcess &launcher, const QString &letters = "-d")
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("QT_QTESTLIB_RUNNING");
@@ -72,7 +73,7 @@ class TestDemoPath : public QObject
         launcher.setWorkingDirectory(launcherFolder);
         launcher.setStandardOutputFile(QProcess::nullDevice());
         launcher.setStandardErrorFile(demo + "/launcher-output.txt", QIODevice::Append);
-        launcher.start(launcherFolder + "/Tavrix", {"-d", "http://127.0.0.1:" + QString::number(port)});
+        launcher.start(launcherFolder + "/Tavrix", {letters, "http://127.0.0.1:" + QString::number(port)});
         QVERIFY(launcher.waitForStarted());
         QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
     }
@@ -102,8 +103,7 @@ private slots:
 
     void newcomerPlaysTheDemo()
     {
-        TestFolder folder;
-        demo = folder.filePath("demo");
+        demo = demoFolder.filePath("demo");
         launcherFolder = demo + "/launcher";
         log = launcherFolder + "/LOG.txt";
         {
@@ -186,6 +186,27 @@ private slots:
         QVERIFY(!lines.contains("process finished with code"));
         QVERIFY(!lines.contains("NFSW ## Game will be closed"));
         QVERIFY(!lines.contains(arguments[2]));
+    }
+
+    void fastJoinStartsTheGameAndQuitEndsIt()
+    {
+        if (demo.isEmpty())
+            QSKIP("needs the demo of the previous test");
+        QFile::remove(demo + "/arguments.txt");
+        QProcess launcher;
+        startLauncher(launcher, "-dj");
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(demo + "/arguments.txt"); }, 20000));
+        const qint64 game = gamePid(launcherFolder + "/game/nfsw.exe");
+        QVERIFY(game > 0);
+        QVERIFY(X11Windows::waitForWindow(game, 10000));
+        QVERIFY(readText(log).contains("Init ## Fast Join mode enabled"));
+
+        // Closing the launcher while the game runs takes the game with it.
+        quit(launcher);
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists("/proc/" + QString::number(game)); }, 5000));
+        const QStringList lines = readText(log).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.mid(lines.size() - 2),
+                 (QStringList{"NFSW ## Game will be closed with the launcher as well.", "Quit ## Exit has been requested."}));
     }
 };
 
