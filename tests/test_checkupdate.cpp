@@ -12,14 +12,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
 QByteArray channel(const QByteArray &name, const QByteArray &version, const QByteArray &changes)
 {
     return "<" + name + "><last_version>" + version + "</last_version><change_list>" + changes + "</change_list></"
@@ -92,7 +84,7 @@ private slots:
         const QString data = folder.filePath("server");
         QDir().mkpath(data + "/content");
         if (present)
-            writeFile(data + "/content/launcher.xml", description);
+            QVERIFY(writeFile(data + "/content/launcher.xml", description));
         RefServerProcess server(data);
         ScriptedDesktop desktop;
         LocalData localData(&desktop);
@@ -117,9 +109,9 @@ private slots:
     {
         TestFolder folder;
         const QString data = folder.filePath("server");
-        writeFile(data + "/content/launcher.xml", "<launcher>" + channel("Beta", "2.4.2", "x") + "</launcher>");
+        QVERIFY(writeFile(data + "/content/launcher.xml", "<launcher>" + channel("Beta", "2.4.2", "x") + "</launcher>"));
         RefServerProcess server(data);
-        writeFile(folder.filePath("Updater"), "#!/bin/sh\ntouch updater-started\n");
+        QVERIFY(writeFile(folder.filePath("Updater"), "#!/bin/sh\ntouch updater-started\n"));
         QFile::setPermissions(folder.filePath("Updater"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
         QProcess harness;

@@ -46,14 +46,6 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
 } // namespace
 
 class TestFileDownloader : public QObject
@@ -85,7 +77,7 @@ private slots:
     void memoryModeKeepsTheBody()
     {
         TestFolder folder;
-        writeFile(folder.filePath("server/content/server_ip.xml"), "<ip_server>1</ip_server>");
+        QVERIFY(writeFile(folder.filePath("server/content/server_ip.xml"), "<ip_server>1</ip_server>"));
         RefServerProcess server(folder.filePath("server"));
         Transfer transfer(new FileDownloader(QUrl(server.url() + "/tavrix/server_ip.xml")));
         QVERIFY(transfer.wait());
@@ -105,7 +97,7 @@ private slots:
     {
         QFETCH(QJsonObject, rule);
         TestFolder folder;
-        writeFile(folder.filePath("server/files/page.txt"), QByteArray(1000, 'x'));
+        QVERIFY(writeFile(folder.filePath("server/files/page.txt"), QByteArray(1000, 'x')));
         RefServerProcess server(folder.filePath("server"));
         QString path = "/files/page.txt";
         if (rule.isEmpty())
@@ -123,7 +115,7 @@ private slots:
     {
         TestFolder folder;
         const QByteArray body = randomBytes(70 * 1024 * 1024 + 123);
-        writeFile(folder.filePath("server/files/big.bin"), body);
+        QVERIFY(writeFile(folder.filePath("server/files/big.bin"), body));
         RefServerProcess server(folder.filePath("server"));
         Transfer transfer(new FileDownloader(QUrl(server.url() + "/files/big.bin"), folder.filePath("big.bin")));
         QVERIFY(transfer.wait());
@@ -146,7 +138,7 @@ private slots:
     {
         QFETCH(QJsonObject, rule);
         TestFolder folder;
-        writeFile(folder.filePath("server/files/game.bin"), randomBytes(8 * 1024 * 1024));
+        QVERIFY(writeFile(folder.filePath("server/files/game.bin"), randomBytes(8 * 1024 * 1024)));
         folder.write("game.bin", "the old file");
         RefServerProcess server(folder.filePath("server"));
         rule.insert("path", "/files/game.bin");
@@ -160,7 +152,7 @@ private slots:
     void fullDiskFailsTheTransfer()
     {
         TestFolder folder;
-        writeFile(folder.filePath("server/files/big.bin"), randomBytes(70 * 1024 * 1024));
+        QVERIFY(writeFile(folder.filePath("server/files/big.bin"), randomBytes(70 * 1024 * 1024)));
         RefServerProcess server(folder.filePath("server"));
         // A file size limit makes writes fail past 40 MiB, as a full disk would, even as root.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -180,7 +172,7 @@ private slots:
     void emptyBodyLeavesAnEmptyFile()
     {
         TestFolder folder;
-        writeFile(folder.filePath("server/files/empty.bin"), QByteArray());
+        QVERIFY(writeFile(folder.filePath("server/files/empty.bin"), QByteArray()));
         folder.write("empty.bin", "old content");
         RefServerProcess server(folder.filePath("server"));
         Transfer transfer(new FileDownloader(QUrl(server.url() + "/files/empty.bin"), folder.filePath("empty.bin")));

@@ -27,21 +27,13 @@ const QString racer = "racer@example.org";
 const QString racerPassword = "correct horse";
 const QByteArray gameData = "track data of the demo game\n";
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
 // A game folder as the server publishes it: the substitute game and one data file.
 void makeGameFolder(const QString &folder)
 {
     QDir().mkpath(folder + "/GLOBAL");
     QFile::remove(folder + "/nfsw.exe");
     QVERIFY(QFile::copy(FAKEGAME_BINARY, folder + "/nfsw.exe"));
-    writeFile(folder + "/GLOBAL/track.bin", gameData);
+    QVERIFY(writeFile(folder + "/GLOBAL/track.bin", gameData));
 }
 
 QStringList shownTexts(const ScriptedDesktop &desktop)
@@ -86,13 +78,13 @@ private slots:
     void publishServer(const QByteArray &archiveLink = QByteArray())
     {
         const QByteArray base = "http://127.0.0.1:" + QByteArray::number(serverPort);
-        writeFile(serverData.filePath("content/server_ip.xml"),
+        QVERIFY(writeFile(serverData.filePath("content/server_ip.xml"),
                   "<servers><ip_server>127.0.0.1</ip_server><game_port_server>" + QByteArray::number(serverPort)
                       + "</game_port_server><filechecker_url>" + base + "/files/manifest.bin</filechecker_url>"
                       + "<filechecker_default_path>" + base + "/files/game/</filechecker_default_path>"
                       + "<url_to_download_the_game>https://get.tavrix.example/</url_to_download_the_game>"
                       + "<url_to_contentpack>" + (archiveLink.isEmpty() ? QByteArray() : base + archiveLink)
-                      + "</url_to_contentpack></servers>");
+                      + "</url_to_contentpack></servers>"));
     }
 
     void initTestCase()
@@ -116,7 +108,7 @@ private slots:
     {
         TestFolder folder;
         startIn(folder);
-        writeFile(folder.filePath("game/GLOBAL/track.bin"), "damaged");
+        QVERIFY(writeFile(folder.filePath("game/GLOBAL/track.bin"), "damaged"));
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         QCOMPARE(child<QStackedWidget>(window, "StatusFrame")->currentIndex(), 0);

@@ -19,14 +19,6 @@ struct Launcher {
     ServerData serverData;
 };
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
 QByteArray masterFile(const QByteArray &elements)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<servers>" + elements + "</servers>";
@@ -96,12 +88,12 @@ private slots:
     {
         TestFolder folder;
         const QString data = folder.filePath("server");
-        writeFile(data + "/content/server_ip.xml",
+        QVERIFY(writeFile(data + "/content/server_ip.xml",
                   masterFile("<ip_server>127.0.0.1</ip_server><game_port_server>8680</game_port_server>"
                              "<nested><url_to_rules>https://rules.example.org/</url_to_rules></nested>"
                              "<url_to_records>https://records.example.org/</url_to_records>"
                              "<filechecker_url>http://127.0.0.1/files/manifest.bin</filechecker_url>"
-                             "<unknown>ignored</unknown>"));
+                             "<unknown>ignored</unknown>")));
         RefServerProcess server(data);
         Launcher launcher;
         launcher.serverData.applyLaunchArguments({"Tavrix", "-d", server.url()});
@@ -119,8 +111,8 @@ private slots:
         QVERIFY(lines[1] == "Init ## TLS supported: true" || lines[1] == "Init ## TLS supported: false");
 
         // A later file can only overwrite, never clear, what an earlier one said.
-        writeFile(data + "/content/server_ip.xml",
-                  masterFile("<ip_server>127.0.0.2</ip_server><game_port_server>8681</game_port_server>"));
+        QVERIFY(writeFile(data + "/content/server_ip.xml",
+                  masterFile("<ip_server>127.0.0.2</ip_server><game_port_server>8681</game_port_server>")));
         QVERIFY(launcher.serverData.checkMasterService());
         QCOMPARE(launcher.serverData.ip_server, QString("127.0.0.2"));
         QCOMPARE(launcher.serverData.url_to_rules(), QString("https://rules.example.org/"));
@@ -149,7 +141,7 @@ private slots:
         const QString data = folder.filePath("server");
         QDir().mkpath(data + "/content");
         if (present)
-            writeFile(data + "/content/server_ip.xml", content);
+            QVERIFY(writeFile(data + "/content/server_ip.xml", content));
         RefServerProcess server(data);
         Launcher launcher;
         launcher.serverData.applyLaunchArguments({"Tavrix", "-d", server.url()});

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// Writes a file anywhere, making its folders; false when it could not be written whole.
+bool writeFile(const QString &path, const QByteArray &content, bool executable = false);
+
 // A fresh folder that is the current directory, the home folder and the Wine prefix
 // while it lives, so the launcher's relative files and per-user files never touch the real ones.
 class TestFolder

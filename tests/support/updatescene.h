@@ -14,7 +14,6 @@
 extern const QString archiveRoute;
 
 QByteArray readFile(const QString &path);
-bool writeFile(const QString &path, const QByteArray &content, bool executable = false);
 
 // A launcher folder with an old launcher (the start recorder) and a reference server data
 // folder that publishes updates, for tests that run the real Updater.
