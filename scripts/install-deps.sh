@@ -5,15 +5,14 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
+    qtbase5-dev qttools5-dev qttools5-dev-tools
     libquazip1-qt5-dev libssl-dev libxcb1-dev
     libcpp-httplib-dev libsqlite3-dev
-    xvfb xauth x11-apps imagemagick xdotool
+    xvfb xauth imagemagick xdotool
     zip unzip
     curl clang libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2
-    libglib2.0-bin
-    zip
+    libglib2.0-bin python3
 )
 
 missing=()
