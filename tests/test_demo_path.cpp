@@ -65,8 +65,7 @@ class TestDemoPath : public QObject
 
     void startLauncher(QProcess &launcher, const QString &letters = "-d")
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QT_QTESTLIB_RUNNING");
+        QProcessEnvironment environment = programEnvironment();
         environment.insert("FAKEGAME_ARGUMENTS_FILE", demo + "/arguments.txt");
         environment.insert("FAKEGAME_RUN_MS", "24000");
         launcher.setProcessEnvironment(environment);

@@ -40,10 +40,7 @@ class TestStartup : public QObject
                        const QStringList &arguments = {"-d", "http://127.0.0.1:1"})
     {
         launcher.setWorkingDirectory(folder.path());
-        // The launcher must behave as it does for a player, not as a test program.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QT_QTESTLIB_RUNNING");
-        launcher.setProcessEnvironment(environment);
+        launcher.setProcessEnvironment(programEnvironment());
         launcher.setStandardOutputFile(QProcess::nullDevice());
         launcher.setStandardErrorFile(folder.filePath("launcher-output.txt"), QIODevice::Append);
         launcher.start(TAVRIX_BINARY, arguments);

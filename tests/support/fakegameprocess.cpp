@@ -1,5 +1,7 @@
 #include "fakegameprocess.h"
 
+#include "testfolder.h"
+
 #include "x11windows.h"
 
 #include <QFile>
@@ -8,8 +10,7 @@ FakeGameProcess::FakeGameProcess(const QString &program, const QString &folder, 
                                  const QStringList &arguments)
     : outputPath(folder + QStringLiteral("/fakegame-output.txt"))
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QTESTLIB_RUNNING"));
+    QProcessEnvironment environment = programEnvironment();
     environment.insert(QStringLiteral("FAKEGAME_ARGUMENTS_FILE"), folder + QStringLiteral("/fakegame-arguments.txt"));
     for (const QString &key : settings.keys())
         environment.insert(key, settings.value(key));

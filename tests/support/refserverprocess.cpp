@@ -1,5 +1,7 @@
 #include "refserverprocess.h"
 
+#include "testfolder.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,10 +21,7 @@ RefServerProcess::RefServerProcess(const QString &dataDir, const QStringList &ar
     : outputPath(dataDir + QStringLiteral("/refserver-output.txt"))
 {
     QDir().mkpath(dataDir);
-    // The server must run as it does for an operator, not as a test program.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QTESTLIB_RUNNING"));
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(programEnvironment());
     const qint64 earlierOutput = QFileInfo(outputPath).size();
     process.setStandardErrorFile(outputPath, QIODevice::Append);
     process.start(binaryPath(), QStringList{QStringLiteral("--data"), dataDir} + arguments);

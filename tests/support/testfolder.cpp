@@ -17,6 +17,13 @@ bool writeFile(const QString &path, const QByteArray &content, bool executable)
     return true;
 }
 
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QTESTLIB_RUNNING"));
+    return environment;
+}
+
 TestFolder::TestFolder()
     : previousDir(QDir::currentPath())
     , previousHome(qgetenv("HOME"))

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+
+// The environment a program gets from a player's session, not that of a test program.
+QProcessEnvironment programEnvironment();
 
 // Writes a file anywhere, making its folders; false when it could not be written whole.
 bool writeFile(const QString &path, const QByteArray &content, bool executable = false);

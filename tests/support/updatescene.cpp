@@ -84,10 +84,7 @@ FolderSnapshot UpdateScene::launcherFiles() const
 void UpdateScene::startUpdater(QProcess &updater, const QString &url) const
 {
     updater.setWorkingDirectory(launcher);
-    // The updater must behave as it does for a player, not as a test program.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("QT_QTESTLIB_RUNNING");
-    updater.setProcessEnvironment(environment);
+    updater.setProcessEnvironment(programEnvironment());
     updater.setStandardOutputFile(root.filePath("updater-output.txt"), QIODevice::Append);
     updater.setStandardErrorFile(root.filePath("updater-output.txt"), QIODevice::Append);
     updater.start(QStringLiteral(UPDATER_BINARY), {"--archive-url", url});
