@@ -1,7 +1,6 @@
 #include "fakegameprocess.h"
 
 #include "testfolder.h"
-
 #include "x11windows.h"
 
 #include <QFile>
