@@ -36,14 +36,6 @@ void makeGameFolder(const QString &folder)
     QVERIFY(writeFile(folder + "/GLOBAL/track.bin", gameData));
 }
 
-QStringList shownTexts(const ScriptedDesktop &desktop)
-{
-    QStringList texts;
-    for (const auto &shown : desktop.shown)
-        texts << shown.text;
-    return texts;
-}
-
 } // namespace
 
 // The PLAY button end to end: sign-in, file check, the substitute game and its exit.
@@ -112,7 +104,7 @@ private slots:
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         QCOMPARE(child<QStackedWidget>(window, "StatusFrame")->currentIndex(), 0);
-        const QStringList before = shownTexts(desktop);
+        const QStringList before = desktop.texts();
 
         child<QAbstractButton>(window, "PLAY")->click();
         QVERIFY(!child(window, "PLAY")->isEnabled());
@@ -132,7 +124,7 @@ private slots:
         QVERIFY(folder.logLines().contains("on_PLAY_clicked() | starting the game | " + engine));
         QVERIFY(!log.contains(arguments[2].toLatin1()));
         QVERIFY(!log.contains("starting the game | " + engine.toLatin1() + " "));
-        QCOMPARE(shownTexts(desktop), before);
+        QCOMPARE(desktop.texts(), before);
         QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
         // The bar followed the two records of the check and is gone once the game has ended.
         QCOMPARE(child<QProgressBar>(window, "launch_progress")->maximum(), 2);

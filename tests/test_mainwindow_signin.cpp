@@ -43,14 +43,6 @@ void startIn(const TestFolder &folder, const QString &login = QString(), const Q
                                      + digest.toUtf8() + "</pass></SETTINGS>");
 }
 
-QStringList informationTexts(const ScriptedDesktop &desktop)
-{
-    QStringList texts;
-    for (const auto &shown : desktop.shown)
-        texts << shown.text;
-    return texts;
-}
-
 } // namespace
 
 // The sign-in, registration, recovery and logout controls against the reference server.
@@ -100,7 +92,7 @@ private slots:
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         QCOMPARE(page(window), 2);
-        QCOMPARE(informationTexts(desktop), QStringList());
+        QCOMPARE(desktop.texts(), QStringList());
         QVERIFY(folder.logLines().contains("set_start_window | check_user return 1"));
     }
 
@@ -119,7 +111,7 @@ private slots:
             QVERIFY(child(window, "play_button")->styleSheet().contains("60"));
             QCOMPARE(child<QLabel>(window, "Online_value")->text(), QString("12 / 100"));
             QVERIFY(child<QLabel>(window, "Ping_value")->text().endsWith(" ms"));
-            QCOMPARE(informationTexts(desktop), QStringList());
+            QCOMPARE(desktop.texts(), QStringList());
 
             const QStringList lines = folder.logLines();
             const int accepted = lines.indexOf("set_start_window | check_user return 0");
@@ -160,7 +152,7 @@ private slots:
         type(window, "auth_auth_pass_lineEdit", "wrong");
         click(window, "auth_auth_send_button");
         QCOMPARE(page(window), 2);
-        QCOMPARE(informationTexts(desktop), QStringList{"Wrong login or password."});
+        QCOMPARE(desktop.texts(), QStringList{"Wrong login or password."});
         QCOMPARE(getSettingsLauncher("login"), QString());
     }
 
@@ -172,7 +164,7 @@ private slots:
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         QCOMPARE(page(window), 2);
-        QCOMPARE(informationTexts(desktop), QStringList{"Wrong login or password."});
+        QCOMPARE(desktop.texts(), QStringList{"Wrong login or password."});
         QCOMPARE(getSettingsLauncher("login"), racer);
         QCOMPARE(getSettingsLauncher("pass"), oldDigest);
     }
@@ -185,7 +177,7 @@ private slots:
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         QCOMPARE(page(window), 2);
-        QCOMPARE(informationTexts(desktop), QStringList{"No connection to server."});
+        QCOMPARE(desktop.texts(), QStringList{"No connection to server."});
         QVERIFY(folder.logLines().contains("set_start_window | check_user return 2"));
     }
 
@@ -200,7 +192,7 @@ private slots:
         type(window, "auth_reg_pass_lineEdit", "пароль 1");
         type(window, "auth_reg_passa_lineEdit", "пароль 1");
         click(window, "auth_reg_send_button");
-        QCOMPARE(informationTexts(desktop), QStringList{"You are successfully registered."});
+        QCOMPARE(desktop.texts(), QStringList{"You are successfully registered."});
         const QJsonObject query = lastRequestTo("User/createUser").value("query").toObject();
         QCOMPARE(query.value("email").toString(), newcomer);
         QCOMPARE(query.value("password").toString(), passwordDigest("пароль 1"));
@@ -209,10 +201,10 @@ private slots:
         QCOMPARE(child<QLineEdit>(window, "auth_reg_email_lineEdit")->text(), newcomer);
 
         click(window, "auth_reg_send_button");
-        QCOMPARE(informationTexts(desktop).last(), QString("Registration Error: Email already exists!"));
+        QCOMPARE(desktop.texts().last(), QString("Registration Error: Email already exists!"));
         click(window, "change_lang_ru");
         click(window, "auth_reg_send_button");
-        QCOMPARE(informationTexts(desktop).last(), QString("Ошибка регистрации: этот e-mail уже зарегистрирован!"));
+        QCOMPARE(desktop.texts().last(), QString("Ошибка регистрации: этот e-mail уже зарегистрирован!"));
     }
 
     void recoveryPrefersTheRememberedAccount()
@@ -224,14 +216,14 @@ private slots:
         QCOMPARE(page(window), 0);
         click(window, "logout");
         QCOMPARE(page(window), 2);
-        QCOMPARE(informationTexts(desktop), QStringList());
+        QCOMPARE(desktop.texts(), QStringList());
         QCOMPARE(getSettingsLauncher("login"), racer);
 
         type(window, "auth_auth_email_lineEdit", "someone.else@example.org");
         click(window, "auth_auth_forgot_pass_button");
         QCOMPARE(lastRequestTo("RecoveryPassword/forgotPassword").value("form").toObject().value("email").toString(),
                  racer);
-        QCOMPARE(informationTexts(desktop), QStringList{"A password recovery link has been sent to " + racer + "."});
+        QCOMPARE(desktop.texts(), QStringList{"A password recovery link has been sent to " + racer + "."});
     }
 
     void recoveryWithoutRememberedAccountUsesTheField()
@@ -242,7 +234,7 @@ private slots:
         MainWindow window(&desktop);
         type(window, "auth_auth_email_lineEdit", "nobody@example.org");
         click(window, "auth_auth_forgot_pass_button");
-        QCOMPARE(informationTexts(desktop), QStringList{"No account is registered with nobody@example.org."});
+        QCOMPARE(desktop.texts(), QStringList{"No account is registered with nobody@example.org."});
     }
 
     void serverLinksOpenOnlyAsWebAddresses()

@@ -38,3 +38,11 @@ void ScriptedDesktop::openLink(const QString &webLink)
 {
     openedLinks.append(webLink);
 }
+
+QStringList ScriptedDesktop::texts() const
+{
+    QStringList result;
+    for (const Shown &entry : shown)
+        result << entry.text;
+    return result;
+}

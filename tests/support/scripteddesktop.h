@@ -23,6 +23,9 @@ public:
     QString chooseFolder(const QString &title, const QString &startFolder) override;
     void openLink(const QString &webLink) override;
 
+    // The texts of everything shown so far, in order.
+    QStringList texts() const;
+
     QList<Shown> shown;
     QStringList openedLinks;
     QString rulesCheckBoxText;
