@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -34,7 +35,7 @@ FileDownloader::FileDownloader(const QUrl &url, const QString &outputPath, QObje
     }
     qWarning() << "FileDownloader: cannot open output file:" << outputPath << "—" << outputFile.errorString();
     // Reported from the event loop, so a caller that connects after construction still hears it.
-    QTimer::singleShot(0, this, &FileDownloader::downloaded);
+    QTimer::singleShot(0, this, &FileDownloader::reportDownloaded);
 }
 
 FileDownloader::FileDownloader(const QUrl &url, QObject *parent)
@@ -130,7 +131,22 @@ void FileDownloader::onFinished()
     }
     reply->deleteLater();
     reply = nullptr;
+    reportDownloaded();
+}
+
+void FileDownloader::reportDownloaded()
+{
+    ended = true;
     emit downloaded();
+}
+
+void FileDownloader::waitUntilDownloaded()
+{
+    if (ended)
+        return;
+    QEventLoop loop;
+    connect(this, &FileDownloader::downloaded, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // The network layer may report a body cut short by the server as complete, so the size

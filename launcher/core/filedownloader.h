@@ -22,6 +22,8 @@ public:
     ~FileDownloader() override;
 
     const QByteArray &downloadedData() const;
+    // Runs a nested event loop until the transfer has ended; returns at once if it has.
+    void waitUntilDownloaded();
 
 signals:
     void downloaded();
@@ -36,6 +38,7 @@ private slots:
 
 private:
     void startDownload(const QUrl &url);
+    void reportDownloaded();
     void appendAvailable();
     bool writeOut();
     bool bodyIsComplete(qint64 received) const;
@@ -52,6 +55,7 @@ private:
     qint64 lastBytesReceived = 0;
     QByteArray memoryData;
     bool inMemory;
+    bool ended = false;
     const int writeThreshold = 33554432;
     const int maxDownloadBufferSize = 52428800;
     const int bytesPerMegabyte = 1048576;

@@ -6,7 +6,6 @@
 #include "launchersettings.h"
 #include "safeunzip.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QTemporaryFile>
@@ -62,9 +61,7 @@ void LocalData::downloadBaseGameArchive(const QString &archiveUrl, const QString
     });
     // The downloader reports every end from the event loop, even an archive file it could
     // not create, so this wait always hears it.
-    QEventLoop wait;
-    connect(downloader, &FileDownloader::downloaded, &wait, &QEventLoop::quit);
-    wait.exec();
+    downloader->waitUntilDownloaded();
     downloader->deleteLater();
 }
 

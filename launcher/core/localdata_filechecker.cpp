@@ -9,7 +9,6 @@
 #include "manifestrecord.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QUrl>
 
 namespace {
@@ -27,9 +26,7 @@ constexpr int lookAheadFieldBudget = 64;
 QByteArray LocalData::fetchManifest(const QString &manifestUrl)
 {
     FileDownloader downloader{QUrl(manifestUrl)};
-    QEventLoop loop;
-    connect(&downloader, &FileDownloader::downloaded, &loop, &QEventLoop::quit);
-    loop.exec();
+    downloader.waitUntilDownloaded();
     return downloader.downloadedData();
 }
 
@@ -103,9 +100,7 @@ void LocalData::downloadGameFile(const QString &downloadBaseUrl, const QString &
                                  + QStringLiteral(" | ") + formatDownloadProgress(bytesReceived, bytesTotal, speedMBps));
                 emit progressChanged(downloadPercent(bytesReceived, bytesTotal), 100);
             });
-    QEventLoop loop;
-    connect(downloader, &FileDownloader::downloaded, &loop, &QEventLoop::quit);
-    loop.exec();
+    downloader->waitUntilDownloaded();
     downloader->deleteLater();
     if (QFile::exists(partialPath) && !QFile::rename(partialPath, localPath))
         QFile::remove(partialPath);

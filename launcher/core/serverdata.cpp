@@ -6,7 +6,6 @@
 #include "localdata.h"
 #include "pendingreply.h"
 
-#include <QEventLoop>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,9 +71,7 @@ bool ServerData::checkMasterService()
              + (QSslSocket::supportsSsl() ? QStringLiteral("true") : QStringLiteral("false")));
 
     FileDownloader downloader(QUrl(contentBase() + QStringLiteral("server_ip.xml")));
-    QEventLoop loop;
-    connect(&downloader, &FileDownloader::downloaded, &loop, &QEventLoop::quit);
-    loop.exec();
+    downloader.waitUntilDownloaded();
 
     const QByteArray data = downloader.downloadedData();
     if (data.isEmpty()) {

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QProcess>
 #include <QXmlStreamReader>
 
@@ -49,9 +48,7 @@ void ServerData::CheckUpdate()
     }
 
     FileDownloader downloader(QUrl(contentBase() + QStringLiteral("launcher.xml")));
-    QEventLoop loop;
-    connect(&downloader, &FileDownloader::downloaded, &loop, &QEventLoop::quit);
-    loop.exec();
+    downloader.waitUntilDownloaded();
     if (downloader.downloadedData().isEmpty()) {
         writeLog(QStringLiteral("CheckUpdate | failed_check-update"));
         return;
