@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -115,6 +117,8 @@ private slots:
         QVERIFY(server.requests().isEmpty());
     }
 
+#ifndef Q_OS_WIN
+    // Folder permissions and a read-only file system, as Linux has them.
     void unwritableFolderFails_data()
     {
         QTest::addColumn<QString>("kind");
@@ -148,6 +152,8 @@ private slots:
         QVERIFY(server.requests().isEmpty());
         QCOMPARE(QDir(chosen).entryList(QDir::Files).filter("GameBaseFiles.zip"), QStringList());
     }
+
+#endif
 
     void failedDownloadShowsBothMessages_data()
     {

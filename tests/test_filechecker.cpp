@@ -16,7 +16,9 @@
 #include <QTranslator>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -433,6 +435,14 @@ private slots:
         buildManifest();
         local("GLOBAL/locked.bin", "wrong");
         const QString path = game() + "GLOBAL/locked.bin";
+#ifdef Q_OS_WIN
+        // A file that another program holds open cannot be deleted on Windows.
+        QFile holder(path);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        startOver();
+        const bool result = check();
+        holder.close();
+#else
         // Root may delete anything in a writable folder, but not an immutable file.
         const bool root = geteuid() == 0;
         const QString lock = root ? QString("chattr +i '%1'").arg(path) : QString("chmod a-w '%1'").arg(game() + "GLOBAL");
@@ -442,6 +452,7 @@ private slots:
         startOver();
         const bool result = check();
         QProcess::execute("sh", {"-c", unlock});
+#endif
 
         QVERIFY(!result);
         const QString u = "FileChecker::updating | ";

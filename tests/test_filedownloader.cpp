@@ -8,7 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 
@@ -149,6 +151,7 @@ private slots:
         QVERIFY(!QFile::exists(folder.filePath("game.bin")));
     }
 
+#ifndef Q_OS_WIN
     void fullDiskFailsTheTransfer()
     {
         TestFolder folder;
@@ -168,6 +171,7 @@ private slots:
         QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
         QVERIFY(!QFile::exists(folder.filePath("big.bin")));
     }
+#endif
 
     void emptyBodyLeavesAnEmptyFile()
     {

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -100,15 +102,17 @@ private slots:
     void onlyRegularFilesAreOpened()
     {
         TestFolder folder;
-        // A pipe would block a worker for good if it were opened.
-        QCOMPARE(mkfifo(QFile::encodeName(folder.filePath("pipe")).constData(), 0600), 0);
         QDir().mkpath(folder.filePath("dir"));
         HashAhead hashes;
+#ifndef Q_OS_WIN
+        // A pipe would block a worker for good if it were opened.
+        QCOMPARE(mkfifo(QFile::encodeName(folder.filePath("pipe")).constData(), 0600), 0);
         hashes.schedule(1, folder.filePath("pipe"));
         QCOMPARE(hashes.md5(1, folder.filePath("pipe")), QString());
+        QCOMPARE(fileMd5InBackground(folder.filePath("pipe")), QString());
+#endif
         QCOMPARE(hashes.md5(2, folder.filePath("dir")), QString());
         QCOMPARE(hashes.md5(3, folder.filePath("missing")), QString());
-        QCOMPARE(fileMd5InBackground(folder.filePath("pipe")), QString());
     }
 
     void theEventLoopRunsWhileAFileIsHashed()

@@ -21,6 +21,7 @@ target_link_libraries(test_signupdate PRIVATE tavrix_updatetestsupport)
 tavrix_test(test_updateinstall)
 target_link_libraries(test_updateinstall PRIVATE tavrix_updatetestsupport)
 
+if(NOT WIN32)
 # Tests that run the real Updater against the reference server, with a recorder as the launcher.
 function(tavrix_updater_process_test name)
     tavrix_refserver_test(${name} support/updatescene.cpp support/updatescene.h support/x11windows.cpp support/x11windows.h)
@@ -33,3 +34,4 @@ endfunction()
 
 tavrix_updater_process_test(test_updater)
 tavrix_updater_process_test(test_updater_interrupted)
+endif()

@@ -5,10 +5,15 @@
 #include <QByteArray>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+using socklen_t = int;
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 // Runs a test class that builds real main windows. The launcher inside sees the launch
 // letter "d" and host as its command line, so every request it makes goes to that host on
@@ -53,7 +58,13 @@ inline QByteArray unreachableHost()
 // a server can be started on it once the window's command line names it.
 inline quint16 freeLoopbackPort()
 {
+#ifdef Q_OS_WIN
+    WSADATA winsock;
+    WSAStartup(MAKEWORD(2, 2), &winsock);
+    const SOCKET probe = ::socket(AF_INET, SOCK_STREAM, 0);
+#else
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+#endif
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,6 +73,10 @@ inline quint16 freeLoopbackPort()
     if (::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
         && ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
         port = ntohs(address.sin_port);
+#ifdef Q_OS_WIN
+    ::closesocket(probe);
+#else
     ::close(probe);
+#endif
     return port;
 }

@@ -1,8 +1,0 @@
-#include "windowtitle.h"
-
-#include <windows.h>
-
-void clearWindowTitle(QWidget &window)
-{
-    SetWindowTextW(HWND(window.winId()), L"");
-}
