@@ -98,12 +98,17 @@ void MainWindow::InitGameStart()
         gamePath, {QStringLiteral("VELMORA"), serverData->engineUrl(), LoginToken, UserId});
     gameProcess = new QProcess();
     connect(gameProcess, &QProcess::errorOccurred, this, &MainWindow::gameStartFailed);
+    connect(gameProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &MainWindow::processFinished);
+    // Supervision is for a game that runs. A start can fail inside start() itself (on Windows
+    // whenever the program cannot be created), and such a game must leave no timer behind.
+    const bool checkAttributes = serverData->fileCheckEnabled;
+    connect(gameProcess, &QProcess::started, this, [this, gamePath, attributesChecksum, checkAttributes] {
+        anticheat->startSupervision(directoryOf(gamePath), attributesChecksum, checkAttributes, gameProcess);
+    });
     writeLog(QStringLiteral("on_PLAY_clicked() | starting the game | ") + serverData->engineUrl());
     gameProcess->start(command.program, command.arguments);
     writeLog(QStringLiteral("on_PLAY_clicked() | done"));
-    connect(gameProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &MainWindow::processFinished);
-    anticheat->startSupervision(directoryOf(gamePath), attributesChecksum, serverData->fileCheckEnabled, gameProcess);
 }
 
 void MainWindow::gameStartFailed(QProcess::ProcessError error)
