@@ -1,5 +1,6 @@
 #include "launcherreplacement.h"
 #include "replacefile.h"
+#include "updatefolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,6 +14,29 @@ namespace {
 UpdateOutcome failure(const QString &detail)
 {
     return UpdateOutcome{UpdateError::ReplaceFailed, detail};
+}
+
+// Windows refuses to replace a running program, or a file opened with FILE_SHARE_DELETE, but
+// lets it be renamed: then it goes aside, the new file takes its name, and on failure it comes back.
+UpdateOutcome replaceOne(const QString &from, const QString &to, const QString &aside)
+{
+    QString error;
+    if (replaceFile(from, to, &error))
+        return UpdateOutcome();
+    const QString refused = to + QStringLiteral(": ") + error;
+    if (!QFileInfo::exists(to))
+        return failure(refused);
+    const QString asideFolder = QFileInfo(aside).path();
+    if (!QDir().mkpath(asideFolder))
+        return failure(refused + QStringLiteral("; cannot create ") + asideFolder);
+    if (!replaceFile(to, aside, &error))
+        return failure(refused + QStringLiteral("; cannot be moved aside: ") + error);
+    if (replaceFile(from, to, &error))
+        return UpdateOutcome();
+    const QString failed = to + QStringLiteral(" (moved aside): ") + error;
+    if (!replaceFile(aside, to, &error))
+        return failure(failed + QStringLiteral("; the old file stays at ") + aside + QStringLiteral(": ") + error);
+    return failure(failed);
 }
 
 } // namespace
@@ -47,10 +71,11 @@ UpdateOutcome moveStagedFiles(const QString &stagingPath, const QString &launche
         if (!target.mkpath(folder))
             return failure(QStringLiteral("cannot create ") + target.filePath(folder));
     }
+    const QDir aside(UpdateFolder::asidePath(launcherFolder));
     for (const QString &file : files) {
-        QString error;
-        if (!replaceFile(staging.filePath(file), target.filePath(file), &error))
-            return failure(target.filePath(file) + QStringLiteral(": ") + error);
+        const UpdateOutcome replaced = replaceOne(staging.filePath(file), target.filePath(file), aside.filePath(file));
+        if (!replaced.succeeded())
+            return replaced;
     }
     return UpdateOutcome();
 }

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "filedownloader.h"
+#include "launcherexit.h"
 #include "programnames.h"
 #include "ui_mainwindow.h"
 #include "updatefolder.h"
@@ -11,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTimer>
 #include <QtConcurrent>
@@ -19,6 +21,9 @@ namespace {
 
 // Long enough to read why the update failed.
 constexpr int failureNoticeMs = 8000;
+// The launcher quits at once; one still running after this is stuck, and the update goes on
+// without it (a file it holds open then stops the update cleanly).
+constexpr int launcherExitWaitMs = 10000;
 
 QUrl signatureUrlOf(QUrl url)
 {
@@ -78,9 +83,22 @@ void MainWindow::signatureDownloaded()
         fail(failureText(UpdateOutcome{UpdateError::SignatureDownload, signatureDownloader->errorString()}));
         return;
     }
-    ui->TextStatus->setText(tr("Extracting..."));
-    installation.setFuture(QtConcurrent::run(installUpdate, folder, signatureDownloader->downloadedData(),
-                                             QByteArray(BuildSettings::updatePublicKeyHex), launcherProgramName()));
+    // The launcher has normally ended long before; the player learns why a slow one holds things up.
+    const bool launcherEnded = waitForLauncherExit(launcherProgramName(), 0);
+    ui->TextStatus->setText(launcherEnded ? tr("Extracting...") : tr("Waiting for the launcher to close..."));
+    const QByteArray signature = signatureDownloader->downloadedData();
+    const QString launcherFolder = folder;
+    QLabel *status = ui->TextStatus;
+    installation.setFuture(QtConcurrent::run([signature, launcherFolder, launcherEnded, status] {
+        if (!launcherEnded) {
+            if (!waitForLauncherExit(launcherProgramName(), launcherExitWaitMs))
+                qWarning() << "Updater:" << launcherProgramName() << "is still running after"
+                           << launcherExitWaitMs / 1000 << "s";
+            QMetaObject::invokeMethod(status, [status] { status->setText(tr("Extracting...")); });
+        }
+        return installUpdate(launcherFolder, signature, QByteArray(BuildSettings::updatePublicKeyHex),
+                             launcherProgramName());
+    }));
 }
 
 void MainWindow::installFinished()

@@ -12,9 +12,9 @@ namespace Ui {
 class MainWindow;
 }
 
-// Downloads the launcher archive and its signature, has them checked and installed off the
-// GUI thread, then starts the launcher and ends. On any failure it says why, then starts the
-// launcher that is there and ends with status 1.
+// Downloads the launcher archive and its signature, has them checked and, once the launcher
+// that started it has ended, installed off the GUI thread, then starts the launcher and ends.
+// On any failure it says why, then starts the launcher that is there and ends with status 1.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT

@@ -1,0 +1,268 @@
+#include "folderhttpserver.h"
+#include "testfolder.h"
+#include "updatefolder.h"
+#include "updatesigning.h"
+#include "zipwriter.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+#include <windows.h>
+
+namespace {
+
+const QString archiveRoute = QStringLiteral("/launcher/launcherUpdate.zip");
+const QByteArray newBuild = "\n-- the new build --\n";
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QDir().mkpath(QFileInfo(to).path());
+    return QFile::copy(from, to);
+}
+
+// A process this test did not start, by its id; true once it has ended.
+bool waitForProcessEnd(qint64 pid, int timeoutMs)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return true;
+    const bool ended = WaitForSingleObject(process, DWORD(timeoutMs)) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+void killProcess(qint64 pid)
+{
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return;
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A launcher folder as a player has it on Windows: the updater, a stand-in launcher (the start
+// recorder as Tavrix.exe), their DLLs and plugins side by side; and a signed update holding
+// new builds of the updater, the launcher and a DLL that both use.
+struct WindowsUpdateScene {
+    TestFolder root;
+    const QString build = QFileInfo(QStringLiteral(UPDATER_BINARY)).path();
+    const QString launcher = root.filePath("launcher");
+    const QString server = root.filePath("server");
+    const QString output = root.filePath("updater-output.txt");
+    QMap<QString, QByteArray> oldFiles;
+    QMap<QString, QByteArray> newFiles;
+
+    WindowsUpdateScene()
+    {
+        QDirIterator runtime(build, {"*.dll"}, QDir::Files, QDirIterator::Subdirectories);
+        while (runtime.hasNext()) {
+            const QString dll = runtime.next();
+            copyFile(dll, launcher + '/' + QDir(build).relativeFilePath(dll));
+        }
+        copyFile(QStringLiteral(UPDATER_BINARY), launcher + "/Updater.exe");
+        copyFile(QStringLiteral(STARTRECORDER_BINARY), launcher + "/Tavrix.exe");
+        writeFile(launcher + "/sub/b.txt", "old b");
+        for (const char *name : {"Updater.exe", "Tavrix.exe", "Qt5Core.dll", "sub/b.txt"})
+            oldFiles.insert(name, readFile(launcher + '/' + name));
+        // Bytes after a program's last section do not change what it runs.
+        for (const char *name : {"Updater.exe", "Tavrix.exe", "Qt5Core.dll"})
+            newFiles.insert(name, oldFiles.value(name) + newBuild);
+        newFiles.insert("sub/b.txt", "new b");
+        newFiles.insert("sub/deeper/a.txt", "new a");
+    }
+
+    bool publish() const
+    {
+        QVector<ZipEntry> entries;
+        for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it)
+            entries.append(ZipEntry{it.key(), it.value(), 0});
+        const QString archive = server + archiveRoute;
+        QDir().mkpath(QFileInfo(archive).path());
+        return writeZip(archive, entries) && UpdateSigning::sign(UpdateSigning::demoKeyPath(), archive);
+    }
+
+    // Starts the old launcher, which starts the updater as the real one does and keeps sub/b.txt
+    // open for stayMs; returns the updater's process id, 0 when it did not start.
+    qint64 handOver(QProcess &oldLauncher, const QString &url, int stayMs, const QString &program = "Tavrix.exe") const
+    {
+        oldLauncher.setProcessEnvironment(programEnvironment());
+        oldLauncher.setWorkingDirectory(launcher);
+        oldLauncher.start(launcher + '/' + program, {"--hold", "sub/b.txt", "--stay-ms", QString::number(stayMs),
+                                                     "--start-updater", url, "--updater-output", output});
+        if (!oldLauncher.waitForReadyRead(20000))
+            return 0;
+        return oldLauncher.readLine().trimmed().toLongLong();
+    }
+
+    QByteArray updaterOutput() const { return readFile(output); }
+
+    bool waitForOutput(const QByteArray &text, int timeoutMs) const
+    {
+        if (waitFor([&] { return updaterOutput().contains(text); }, timeoutMs))
+            return true;
+        qWarning("updater output so far: %s", updaterOutput().constData());
+        return false;
+    }
+
+    QStringList launcherStarts() const
+    {
+        const QByteArray record = readFile(launcher + "/launcher-started.txt");
+        return record == "<missing>" ? QStringList() : QString::fromUtf8(record).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QString startedBy(const QByteArray &program) const
+    {
+        return QCryptographicHash::hash(program, QCryptographicHash::Md5).toHex() + ' ' + launcher;
+    }
+
+    QByteArray read(const QString &name) const { return readFile(launcher + '/' + name); }
+
+    bool allNew() const
+    {
+        for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
+            if (read(it.key()) != it.value())
+                return false;
+        }
+        return true;
+    }
+
+    // What breaks the promise that every file is the old or the new one; empty when none does.
+    QStringList mixedFiles() const
+    {
+        QStringList problems;
+        for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
+            const QByteArray now = read(it.key());
+            if (now != it.value() && now != oldFiles.value(it.key(), "<missing>"))
+                problems.append(it.key());
+        }
+        return problems;
+    }
+
+    QString aside() const { return UpdateFolder::asidePath(launcher); }
+};
+
+} // namespace
+
+class TestUpdaterWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The updater replaces its own running program and the DLLs it has loaded by moving them
+    // aside; it waits for the launcher, which still holds a file of the update, to end first.
+    void updaterReplacesItselfAndStartsTheNewLauncher()
+    {
+        WindowsUpdateScene scene;
+        QVERIFY(scene.publish());
+        FolderHttpServer server(scene.server);
+
+        QProcess oldLauncher;
+        const qint64 updater = scene.handOver(oldLauncher, server.url() + archiveRoute, 5000);
+        QVERIFY(updater > 0);
+        QVERIFY(waitForProcessEnd(updater, 60000));
+        QVERIFY(oldLauncher.waitForFinished(10000));
+        QVERIFY(waitFor([&] { return scene.launcherStarts().size() >= 2; }, 20000));
+        QCOMPARE(scene.launcherStarts(), (QStringList{scene.startedBy(scene.oldFiles.value("Tavrix.exe")),
+                                                      scene.startedBy(scene.newFiles.value("Tavrix.exe"))}));
+        QVERIFY2(!scene.updaterOutput().contains("Updater:"), scene.updaterOutput().constData());
+        QVERIFY(scene.allNew());
+        QVERIFY(!QFileInfo::exists(UpdateFolder::archivePath(scene.launcher)));
+        QVERIFY(!QFileInfo::exists(UpdateFolder::stagingPath(scene.launcher)));
+        // Still in use when the updater cleared up after itself.
+        QCOMPARE(readFile(scene.aside() + "/Updater.exe"), scene.oldFiles.value("Updater.exe"));
+        QCOMPARE(readFile(scene.aside() + "/Qt5Core.dll"), scene.oldFiles.value("Qt5Core.dll"));
+
+        // The next run, by the new updater, clears the old copies it finds aside.
+        QProcess next;
+        next.setProcessEnvironment(programEnvironment());
+        next.setWorkingDirectory(scene.launcher);
+        next.start(scene.launcher + "/Updater.exe", {"--archive-url", server.url() + "/launcher/nothing.zip"});
+        QVERIFY(next.waitForStarted(20000));
+        const bool cleared = waitFor([&] { return !QFileInfo::exists(scene.aside()); }, 30000);
+        next.kill();
+        next.waitForFinished(10000);
+        QVERIFY(cleared);
+        QVERIFY(scene.allNew());
+    }
+
+    // A launcher that does not end is waited for a few seconds only; a file it holds then
+    // stops the update, with every file old or new and the old launcher started again.
+    void stuckLauncherStopsTheUpdateCleanly()
+    {
+        WindowsUpdateScene scene;
+        QVERIFY(scene.publish());
+        FolderHttpServer server(scene.server);
+
+        QElapsedTimer timer;
+        timer.start();
+        QProcess oldLauncher;
+        const qint64 updater = scene.handOver(oldLauncher, server.url() + archiveRoute, 60000);
+        QVERIFY(updater > 0);
+        QVERIFY(scene.waitForOutput("\"Tavrix.exe\" is still running after 10 s", 40000));
+        const qint64 waited = timer.elapsed();
+        QVERIFY(scene.waitForOutput("update not installed", 20000));
+        QVERIFY2(scene.updaterOutput().contains("sub/b.txt"), scene.updaterOutput().constData());
+        qInfo("the updater gave up waiting for the launcher after %lld ms", waited);
+        QVERIFY(waited >= 9000);
+
+        oldLauncher.kill();
+        QVERIFY(oldLauncher.waitForFinished(10000));
+        QVERIFY(waitForProcessEnd(updater, 30000));
+        QCOMPARE(scene.mixedFiles(), QStringList());
+        QCOMPARE(scene.read("Tavrix.exe"), scene.oldFiles.value("Tavrix.exe"));
+        QCOMPARE(scene.read("sub/b.txt"), QByteArray("old b"));
+        QVERIFY(waitFor([&] { return scene.launcherStarts().size() >= 2; }, 20000));
+        QCOMPARE(scene.launcherStarts(), (QStringList{scene.startedBy(scene.oldFiles.value("Tavrix.exe")),
+                                                      scene.startedBy(scene.oldFiles.value("Tavrix.exe"))}));
+    }
+
+    // Only the launcher program is waited for: any other parent, or one whose id a newer
+    // process has taken, is not what holds the launcher's files.
+    void otherParentIsNotWaitedFor()
+    {
+        WindowsUpdateScene scene;
+        QVERIFY(scene.publish());
+        QVERIFY(QFile::copy(scene.launcher + "/Tavrix.exe", scene.launcher + "/Other.exe"));
+        FolderHttpServer server(scene.server);
+
+        QProcess other;
+        const qint64 updater = scene.handOver(other, server.url() + archiveRoute, 60000, "Other.exe");
+        QVERIFY(updater > 0);
+        const bool failed = scene.waitForOutput("update not installed", 30000);
+        killProcess(updater);
+        other.kill();
+        other.waitForFinished(10000);
+        QVERIFY(failed);
+        QVERIFY2(scene.updaterOutput().contains("sub/b.txt"), scene.updaterOutput().constData());
+        QVERIFY(!scene.updaterOutput().contains("still running"));
+        QCOMPARE(scene.mixedFiles(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdaterWindows)
+#include "test_updater_windows.moc"
