@@ -7,6 +7,9 @@
 
 namespace {
 
+// How long a tick waits for the game's window to answer.
+const UINT answerTimeoutMs = 1000;
+
 // The executable name as 8-bit text of the system code page.
 QByteArray ansiName(const wchar_t *wide)
 {
@@ -57,5 +60,14 @@ QByteArray GameWindow::title(Handle window, int maxLength)
 
 bool GameWindow::setTitle(Handle window, const QByteArray &title)
 {
-    return SetWindowTextA(HWND(window), title.constData()) != 0;
+    // The game's own thread takes the text, and it answers no message while it loads:
+    // SetWindowTextA would freeze the launcher until it does. So the text goes only to a game
+    // that has just answered, and a busy one is tried again later. A text given up on may
+    // still reach the game afterwards, and would then be read back as the game's own title.
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(HWND(window), WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, answerTimeoutMs, &result))
+        return false;
+    return SendMessageTimeoutA(HWND(window), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.constData()), SMTO_NORMAL,
+                               answerTimeoutMs, &result)
+           && result == TRUE;
 }

@@ -1,8 +1,8 @@
 #include "fakegameprocess.h"
 
 #include "testfolder.h"
-#include "x11windows.h"
 
+#include <QDir>
 #include <QFile>
 
 FakeGameProcess::FakeGameProcess(const QString &program, const QString &folder, const QProcessEnvironment &settings,
@@ -10,7 +10,11 @@ FakeGameProcess::FakeGameProcess(const QString &program, const QString &folder, 
     : outputPath(folder + QStringLiteral("/fakegame-output.txt"))
 {
     QProcessEnvironment environment = programEnvironment();
-    environment.insert(QStringLiteral("FAKEGAME_ARGUMENTS_FILE"), folder + QStringLiteral("/fakegame-arguments.txt"));
+    environment.insert(QStringLiteral("FAKEGAME_ARGUMENTS_FILE"),
+                       QDir::toNativeSeparators(folder + QStringLiteral("/fakegame-arguments.txt")));
+    // Only the Win32 game writes it: its title as the game itself reads it.
+    environment.insert(QStringLiteral("FAKEGAME_TITLE_FILE"),
+                       QDir::toNativeSeparators(folder + QStringLiteral("/fakegame-title.txt")));
     for (const QString &key : settings.keys())
         environment.insert(key, settings.value(key));
     process.setProcessEnvironment(environment);
@@ -30,13 +34,6 @@ QStringList FakeGameProcess::standardArguments()
 {
     return {QStringLiteral("VELMORA"), QStringLiteral("http://127.0.0.1:9/quillan-race-core/Engine.svc"),
             QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("1001")};
-}
-
-uint32_t FakeGameProcess::waitForWindow(int timeoutMs)
-{
-    if (!X11Windows::waitForWindow(process.processId(), timeoutMs))
-        return 0;
-    return X11Windows::ofProcess(process.processId()).value(0);
 }
 
 QByteArray FakeGameProcess::report() const

@@ -9,6 +9,8 @@
 //   FAKEGAME_TITLE           the window title, may be empty (default: "Need for Speed World")
 //   FAKEGAME_EXIT_CODE       the exit code (default 0), on close or after FAKEGAME_RUN_MS
 //   FAKEGAME_RUN_MS          ends the game by itself after this many milliseconds
+//   FAKEGAME_BUSY_MS         answers no window message for this many milliseconds once its
+//                            window is shown, as a game loading its data does
 
 #include <windows.h>
 #include <shellapi.h>
@@ -155,6 +157,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     std::wstring runMs;
     if (environment(L"FAKEGAME_RUN_MS", runMs))
         SetTimer(window, runTimer, UINT(std::wcstoul(runMs.c_str(), nullptr, 10)), nullptr);
+    std::wstring busyMs;
+    if (environment(L"FAKEGAME_BUSY_MS", busyMs))
+        Sleep(DWORD(std::wcstoul(busyMs.c_str(), nullptr, 10)));
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
