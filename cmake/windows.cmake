@@ -42,6 +42,11 @@ foreach(dll ${TAVRIX_WIN_PLAYER_DLLS})
     install(FILES "${TAVRIX_WIN_PREFIX}/bin/${dll}" DESTINATION .)
 endforeach()
 install(FILES ${TAVRIX_WIN_MINGW_RUNTIME_DLLS} DESTINATION .)
+# The compiler's runtime comes with its debug information: a tenth of the size without it.
+foreach(dll ${TAVRIX_WIN_MINGW_RUNTIME_DLLS})
+    get_filename_component(name "${dll}" NAME)
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${CMAKE_INSTALL_PREFIX}/${name}\")")
+endforeach()
 foreach(plugin ${TAVRIX_WIN_PLAYER_PLUGINS})
     get_filename_component(folder "${plugin}" DIRECTORY)
     install(FILES "${TAVRIX_WIN_PREFIX}/plugins/${plugin}" DESTINATION ${folder})
@@ -57,3 +62,14 @@ endforeach()
 foreach(text LGPL-2.1 LGPL-3 GPL-2 GPL-3 Apache-2.0)
     install(FILES "/usr/share/common-licenses/${text}" DESTINATION licenses RENAME "${text}.txt")
 endforeach()
+
+# The folder players download, the same as a zip, and the per-user installer made from it.
+get_filename_component(distName "${TAVRIX_WIN_DIST_FOLDER}" NAME)
+add_custom_target(windows_dist
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${TAVRIX_WIN_DIST_FOLDER}" "${TAVRIX_WIN_DIST_FOLDER}.zip"
+    COMMAND ${CMAKE_COMMAND} --install "${CMAKE_BINARY_DIR}" --prefix "${TAVRIX_WIN_DIST_FOLDER}" --strip
+    COMMAND ${CMAKE_COMMAND} -E chdir "${TAVRIX_DIST_DIR}" ${CMAKE_COMMAND} -E tar cf "${distName}.zip" --format=zip "${distName}"
+    COMMAND "${CMAKE_SOURCE_DIR}/scripts/make-windows-installer.sh" "${TAVRIX_WIN_DIST_FOLDER}" "${TAVRIX_WIN_INSTALLER}"
+    DEPENDS Tavrix Updater
+    COMMENT "Windows packages in ${TAVRIX_DIST_DIR}"
+    VERBATIM)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Tavrix needs.
-# Safe to run again: packages already present are left alone.
+# Installs every Debian package that building, running and testing Tavrix needs; with the
+# argument "windows" also what the Windows cross build, its packages and its tests under Wine
+# need. Safe to run again: packages already present are left alone.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,9 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2
     libglib2.0-bin python3
 )
+if [ "${1:-}" = windows ]; then
+    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils ninja-build wine wine64 nsis xz-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -111,8 +111,15 @@ private slots:
         const QString data = folder.filePath("server");
         QVERIFY(writeFile(data + "/content/launcher.xml", "<launcher>" + channel("Beta", "2.4.2", "x") + "</launcher>"));
         RefServerProcess server(data);
+#ifdef Q_OS_WIN
+        // The Win32 substitute game records its arguments where it runs: the updater gets none.
+        QVERIFY(QFile::copy(FAKEGAME_BINARY, folder.filePath("Updater.exe")));
+        const QString started = folder.filePath("fakegame-arguments.txt");
+#else
         QVERIFY(writeFile(folder.filePath("Updater"), "#!/bin/sh\ntouch updater-started\n"));
         QFile::setPermissions(folder.filePath("Updater"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString started = folder.filePath("updater-started");
+#endif
 
         QProcess harness;
         harness.setWorkingDirectory(folder.path());
@@ -121,7 +128,8 @@ private slots:
         harness.start(CHECKUPDATE_HARNESS, {server.url()});
         QVERIFY(harness.waitForFinished(15000));
         QCOMPARE(harness.exitCode(), 0);
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(folder.filePath("updater-started")); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(started); }, 5000));
+        QCOMPARE(folder.read(QFileInfo(started).fileName()), QByteArray());
         QVERIFY(folder.logLines().contains("CheckUpdate() | New Beta version 2.4.2 found"));
         QVERIFY(!folder.read("LOG.txt").contains("Quit ##"));
     }

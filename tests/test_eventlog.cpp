@@ -16,8 +16,22 @@ private slots:
         writeLog("Init ## Booting UI...");
         writeLog(QString());
         writeLog("Quit ## Exit has been requested.");
-        QCOMPARE(folder.read("LOG.txt"),
-                 QByteArray("Init ## earlier line\nInit ## Booting UI...\n\nQuit ## Exit has been requested.\n"));
+        // Text mode: Windows ends each line with CR LF, Linux with LF; earlier bytes stay as they were.
+#ifdef Q_OS_WIN
+        const QByteArray end = "\r\n";
+#else
+        const QByteArray end = "\n";
+#endif
+        QCOMPARE(folder.read("LOG.txt"), "Init ## earlier line\nInit ## Booting UI..." + end + end
+                                             + "Quit ## Exit has been requested." + end);
+    }
+
+    void textsOutsideTheCodePageAreSubstituted()
+    {
+        TestFolder folder;
+        writeLog(QString::fromUtf8("FileChecker::updating | удаление файла 'a'"));
+        QCOMPARE(folder.logLines(), asLogged(QStringList{QString::fromUtf8("FileChecker::updating | удаление файла 'a'")}));
+        QCOMPARE(folder.read("LOG.txt").left(23), QByteArray("FileChecker::updating |"));
     }
 
     void unwritableLogLosesOnlyTheLine()

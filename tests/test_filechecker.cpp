@@ -189,7 +189,7 @@ private slots:
                  << downloaded("NewDir/Sub/new.bin", big)
                  << "FileChecker | '" + g + "Sound/nonstrict.cfg' (" + md5Of("the player's settings") + ") ok"
                  << "FileChecker | '" + g + "nfsw.exe' (" + md5Of("the game program") + ") ok" << "FileChecker | end";
-        QCOMPARE(folder->logLines(), expected);
+        QCOMPARE(folder->logLines(), asLogged(expected));
 
         QMap<QString, QByteArray> expectedFiles{{"nfsw.exe", "the game program"},
                                                 {"GLOBAL/attributes.bin", "attributes"},
@@ -291,12 +291,12 @@ private slots:
         const QString g = game();
         const QString checksum = md5Of(QByteArray(200000, 'b'));
         QCOMPARE(folder->logLines(),
-                 QStringList({"FileChecker::updating | создание директории '" + g + "GLOBAL/'",
+                 asLogged(QStringList({"FileChecker::updating | создание директории '" + g + "GLOBAL/'",
                               "FileChecker::updating | скачивание файла '" + g + "GLOBAL/broken.bin' | '' != '" + checksum + "'",
                               "FileChecker::updating | '" + g + "GLOBAL/broken.bin' скачался",
                               "FileChecker::updating | файл '" + g + "GLOBAL/broken.bin' создан ()",
                               "FileChecker::updating | но файл '" + g + "GLOBAL/broken.bin' так и не обновился | '' != '"
-                                  + checksum + "'"}));
+                                  + checksum + "'"})));
         QCOMPARE(QDir(g + "GLOBAL").entryList(QDir::Files | QDir::Hidden), QStringList());
         // Records after the failing one are not looked at.
         QCOMPARE(requestedPaths(), QStringList({"/files/manifest.bin", "/files/game/GLOBAL/broken.bin"}));
@@ -342,7 +342,7 @@ private slots:
         QString attributesChecksum;
         QVERIFY(!check(attributesChecksum));
         QCOMPARE(snapshot(game()), before);
-        QCOMPARE(folder->logLines(), QStringList());
+        QCOMPARE(folder->logLines(), asLogged(QStringList()));
         QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
         QVERIFY(attributesChecksum.isEmpty());
     }
@@ -354,7 +354,7 @@ private slots:
         startOver();
         QString attributesChecksum;
         QVERIFY(check(attributesChecksum));
-        QCOMPARE(folder->logLines(), QStringList{"FileChecker | end"});
+        QCOMPARE(folder->logLines(), asLogged(QStringList{"FileChecker | end"}));
         QVERIFY(attributesChecksum.isEmpty());
     }
 
@@ -368,10 +368,15 @@ private slots:
                                               << "GLOBAL/../../victim.txt";
         QTest::newRow("absolute") << "" << QStringList{"--delete", "/abs/victim.txt"} << "/abs/victim.txt";
         QTest::newRow("backslash") << "" << QStringList{"--delete", "..\\victim.txt"} << "..\\victim.txt";
+#ifdef Q_OS_WIN
+        QTest::newRow("drive letter") << "" << QStringList{"--delete", "C:/victim.txt"} << "C:/victim.txt";
+#else
+        // Links of the file system; QFile::link makes shell shortcuts on Windows.
         QTest::newRow("deletion through a linked folder") << "link GLOBAL" << QStringList{"--delete", "GLOBAL/victim.txt"}
                                                           << "GLOBAL/victim.txt";
         QTest::newRow("download through a linked folder") << "link GLOBAL" << QStringList() << "GLOBAL/victim.txt";
         QTest::newRow("download through a dangling link") << "dangling" << QStringList() << "GLOBAL/victim.txt";
+#endif
     }
     void recordThatLeavesTheFolderIsRefused()
     {
@@ -399,8 +404,8 @@ private slots:
         QVERIFY(!check());
         const QStringList log = folder->logLines();
         QVERIFY(!log.isEmpty());
-        QCOMPARE(log.last(), "FileChecker::updating | запись '" + record + "' ведёт за пределы папки игры '" + game()
-                                 + "', файлы не тронуты. FAILED");
+        QCOMPARE(log.last(), asLogged("FileChecker::updating | запись '" + record + "' ведёт за пределы папки игры '"
+                                      + game() + "', файлы не тронуты. FAILED"));
         QCOMPARE(log.size(), 1);
         QCOMPARE(playerSide(), before);
         QVERIFY(!QFileInfo::exists(folder->filePath("outside/created.txt")));
@@ -422,8 +427,8 @@ private slots:
         startOver();
         QVERIFY(check());
         const QStringList log = folder->logLines();
-        QCOMPARE(log.filter(QRegularExpression("' удален$")).size(), 24);
-        QCOMPARE(log.filter("скачался").size(), 24);
+        QCOMPARE(log.filter(QRegularExpression("' " + QRegularExpression::escape(asLogged("удален")) + "$")).size(), 24);
+        QCOMPARE(log.filter(QRegularExpression("' " + QRegularExpression::escape(asLogged("скачался")) + "$")).size(), 24);
         QCOMPARE(requestedPaths().size(), 1 + 24);
         for (int i = 0; i < 24; ++i)
             QCOMPARE(folder->read(QString("game/Data/file%1.bin").arg(i, 2, 10, QChar('0'))), QByteArray(65536, char('a' + i)));
@@ -457,8 +462,8 @@ private slots:
         QVERIFY(!result);
         const QString u = "FileChecker::updating | ";
         QCOMPARE(folder->logLines(),
-                 QStringList({u + "скачивание файла '" + path + "' | '" + md5Of("wrong") + "' != '" + md5Of("right") + "'",
-                              u + "удаление старого файла '" + path + "'", u + "файл '" + path + "' не удается удалить. FAILED"}));
+                 asLogged(QStringList({u + "скачивание файла '" + path + "' | '" + md5Of("wrong") + "' != '" + md5Of("right") + "'",
+                              u + "удаление старого файла '" + path + "'", u + "файл '" + path + "' не удается удалить. FAILED"})));
         QCOMPARE(folder->read("game/GLOBAL/locked.bin"), QByteArray("wrong"));
     }
 
@@ -472,9 +477,9 @@ private slots:
         const QString u = "FileChecker::updating | ";
         const QString path = game() + "NewDir/Sub/new.bin";
         QCOMPARE(folder->logLines(),
-                 QStringList({u + "создание директории '" + game() + "NewDir/Sub/'",
+                 asLogged(QStringList({u + "создание директории '" + game() + "NewDir/Sub/'",
                               u + "скачивание файла '" + path + "' | '' != '" + md5Of("new") + "'", u + "'" + path + "' скачался",
-                              u + "папки '" + game() + "NewDir/Sub/' не существует. FAILED"}));
+                              u + "папки '" + game() + "NewDir/Sub/' не существует. FAILED"})));
     }
 
     void feAttribFirstCheckMakesThePristineCopy()
@@ -488,14 +493,14 @@ private slots:
         const QString path = game() + "GLOBAL/FE_ATTRIB.bin";
         const QString v1 = md5Of("server v1");
         QCOMPARE(folder->logLines(),
-                 QStringList({"FileChecker :: default FE_Attrib has been updated.", "default: ''", "current_md5: '" + v1 + "'",
+                 asLogged(QStringList({"FileChecker :: default FE_Attrib has been updated.", "default: ''", "current_md5: '" + v1 + "'",
                               "checksum: '" + v1 + "'",
                               u + "скачивание файла '" + path + "' | old standart file -> file for mods",
                               u + "удаление старого файла '" + path + "'", u + "файл '" + path + "' удален",
                               u + "'" + path + "' скачался", u + "файл '" + path + "' создан (" + v1 + ")",
                               "FileChecker ## default FE_Attrib has been updated.", "FileChecker | '" + path + "' (" + v1 + ") ok",
                               "FileChecker | '" + game() + "nfsw.exe' (" + md5Of("the game program") + ") ok",
-                              "FileChecker | end"}));
+                              "FileChecker | end"})));
         QCOMPARE(folder->read("game/GLOBAL/FE_ATTRIB.bin.default"), QByteArray("server v1"));
 
         startOver();

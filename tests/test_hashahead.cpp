@@ -52,6 +52,8 @@ private slots:
         QCOMPARE(hashes.md5(2, path), md5Of("three"));
     }
 
+#ifndef Q_OS_WIN
+    // QFile::link makes a shell shortcut on Windows, not a link the file system follows.
     void aChangeThroughALinkCountsForTheLinkedFile()
     {
         TestFolder folder;
@@ -69,6 +71,7 @@ private slots:
         QCOMPARE(hashes.md5(2, link), md5Of("new"));
         QCOMPARE(hashes.md5(3, folder.path() + "/./real.bin"), md5Of("new"));
     }
+#endif
 
     void deletionAndRewriteBetweenRecords()
     {

@@ -1,6 +1,7 @@
 #include "buildsettings.h"
 #include "launchersettings.h"
 #include "mainwindow.h"
+#include "programnames.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
 #include "windowtest.h"
@@ -18,7 +19,7 @@ namespace {
 // A launcher folder as a player has it: the updater beside the launcher, settings as given.
 void prepareFolder(const TestFolder &folder, const QByteArray &settings = QByteArray())
 {
-    folder.write("Updater", "");
+    folder.write(updaterProgramName(), "");
     if (!settings.isEmpty())
         folder.write("settings.xml", "<SETTINGS>" + settings + "</SETTINGS>");
 }

@@ -1,5 +1,6 @@
 #include "launchersettings.h"
 #include "mainwindow.h"
+#include "programnames.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
 #include "windowtest.h"
@@ -20,7 +21,7 @@ void type(MainWindow &window, const char *name, const QString &text)
 
 void startIn(const TestFolder &folder, const QByteArray &settings = QByteArray())
 {
-    folder.write("Updater", "");
+    folder.write(updaterProgramName(), "");
     folder.write("settings.xml", "<SETTINGS><language>en</language>" + settings + "</SETTINGS>");
 }
 

@@ -1,5 +1,6 @@
 #include "gamesettingsfixture.h"
 #include "mainwindow.h"
+#include "programnames.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
 #include "windowtest.h"
@@ -16,7 +17,7 @@ namespace {
 struct LauncherFolder {
     explicit LauncherFolder(const TestFolder &folder)
     {
-        folder.write("Updater", "");
+        folder.write(updaterProgramName(), "");
         folder.write("settings.xml", "<SETTINGS><language>en</language></SETTINGS>");
     }
 };

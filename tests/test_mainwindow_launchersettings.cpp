@@ -15,7 +15,7 @@ namespace {
 
 void startIn(const TestFolder &folder, const QByteArray &settings)
 {
-    folder.write("Updater", "");
+    folder.write(updaterProgramName(), "");
     folder.write("settings.xml", "<SETTINGS><language>en</language>" + settings + "</SETTINGS>");
 }
 
@@ -162,7 +162,7 @@ private slots:
     void resetQuestionIsRussianInRussian()
     {
         TestFolder folder;
-        folder.write("Updater", "");
+        folder.write(updaterProgramName(), "");
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         click(window, "reset_fe_attrib");
@@ -182,10 +182,15 @@ private slots:
         QCOMPARE(desktop.shown.size(), 1);
         QCOMPARE(desktop.shown[0].kind, QString("folder"));
         QCOMPARE(desktop.shown[0].title, QString("Where to save the shortcut?"));
+#ifdef Q_OS_WIN
+        // What the shell link holds is read back by the Windows platform tests.
+        QVERIFY(QFileInfo(folder.filePath("Desktop/Velmora.lnk")).isFile());
+#else
         const QByteArray entry = folder.read("Desktop/Velmora.desktop");
         const QString launcherFolder = QCoreApplication::applicationDirPath();
         QVERIFY(entry.contains(("\nExec=\"" + launcherFolder + "/" + launcherProgramName() + "\" j\n").toUtf8()));
         QVERIFY(entry.contains(("\nPath=" + launcherFolder + "\n").toUtf8()));
+#endif
     }
 
     void cancelledShortcutDialogCreatesNothing()

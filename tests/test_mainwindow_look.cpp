@@ -1,5 +1,6 @@
 #include "launchersettings.h"
 #include "mainwindow.h"
+#include "programnames.h"
 #include "scripteddesktop.h"
 #include "stylemarking.h"
 #include "testfolder.h"
@@ -86,7 +87,7 @@ private slots:
     {
         QFETCH(QString, language);
         TestFolder folder;
-        folder.write("Updater", "");
+        folder.write(updaterProgramName(), "");
         folder.write("settings.xml", "<SETTINGS><language>" + language.toUtf8()
                                          + "</language><path_to_game>C:/Games/Need for Speed World/nfsw.exe"
                                            "</path_to_game></SETTINGS>");

@@ -1,8 +1,12 @@
 #include "accountclient.h"
+#ifndef Q_OS_WIN
+#include "descriptorshortage.h"
+#endif
 #include "fileutil.h"
 #include "launchersettings.h"
 #include "mainwindow.h"
 #include "manifesttool.h"
+#include "programnames.h"
 #include "refserverprocess.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
@@ -17,6 +21,8 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+
+#include <JlCompress.h>
 
 #include <memory>
 
@@ -50,7 +56,7 @@ class TestMainWindowPlay : public QObject
     void startIn(const TestFolder &folder, const QByteArray &extraSettings = "<agree_rules>1</agree_rules>")
     {
         makeGameFolder(folder.filePath("game"));
-        folder.write("Updater", "");
+        folder.write(updaterProgramName(), "");
         folder.write("settings.xml", "<SETTINGS><language>en</language><login>" + racer.toUtf8() + "</login><pass>"
                                          + passwordDigest(racerPassword).toUtf8() + "</pass><path_to_game>"
                                          + folder.filePath("game/nfsw.exe").toUtf8() + "</path_to_game>"
@@ -85,9 +91,7 @@ private slots:
         QVERIFY(serverPort != 0);
         publishServer();
         makeGameFolder(serverData.filePath("files/game"));
-        QCOMPARE(QProcess::execute("bash", {"-c", "cd '" + serverData.filePath("files/game")
-                                                      + "' && zip -qr ../GameBaseFiles.zip ."}),
-                 0);
+        QVERIFY(JlCompress::compressDir(serverData.filePath("files/GameBaseFiles.zip"), serverData.filePath("files/game")));
         QCOMPARE(buildManifest(serverData.filePath("files/game"), serverData.filePath("files/manifest.bin")),
                  QString());
         server = std::make_unique<RefServerProcess>(
@@ -224,19 +228,55 @@ private slots:
         QCOMPARE(folder.logLines().contains("on_PLAY_clicked"), tick);
     }
 
+    // However the system refuses the game, the attempt ends, and no supervision outlives it.
+    void gameThatCannotStartEndsTheAttempt_data()
+    {
+        QTest::addColumn<QString>("fault");
+#ifdef Q_OS_WIN
+        QTest::newRow("not a program: refused inside start()") << "not a program";
+#else
+        QTest::newRow("not executable: refused after start()") << "not executable";
+        QTest::newRow("no descriptors left: refused inside start()") << "no descriptors";
+#endif
+    }
     void gameThatCannotStartEndsTheAttempt()
     {
+        QFETCH(QString, fault);
         TestFolder folder;
         startIn(folder);
+        const QJsonObject figures{{"onlineNumber", 12}, {"maxOnlinePlayers", 100}};
+        if (fault == "not a program") {
+            // The file check would repair the program: the server turns it off.
+            QJsonObject noCheck = figures;
+            noCheck.insert("qemoAllow", false);
+            server->setServerInfo(noCheck);
+            folder.write("game/nfsw.exe", "MZ, but damaged");
+        }
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
-        // A game program that may not be executed never starts, so no finished signal comes.
-        QFile::setPermissions(folder.filePath("game/nfsw.exe"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (fault == "not executable")
+            QFile::setPermissions(folder.filePath("game/nfsw.exe"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#ifndef Q_OS_WIN
+        std::unique_ptr<DescriptorShortage> shortage;
+        if (fault == "no descriptors")
+            shortage = std::make_unique<DescriptorShortage>("on_PLAY_clicked() | starting the game",
+                                                            "on_PLAY_clicked() | done");
+#endif
         child<QAbstractButton>(window, "PLAY")->click();
         QVERIFY(waitForIdle(window));
+#ifndef Q_OS_WIN
+        QVERIFY(!shortage || shortage->happened());
+        shortage.reset();
+#endif
+        server->setServerInfo(figures);
+        QVERIFY(!desktop.shown.isEmpty());
         QVERIFY(desktop.shown.last().text.startsWith("The game could not be started."));
         QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
-        QVERIFY(folder.logLines().last().startsWith("NFSW !! The game could not be started: "));
+        QCOMPARE(folder.logLines().filter("NFSW !! The game could not be started: ").size(), 1);
+        // The first supervision tick would come 10 s after the start.
+        QTest::qWait(10500);
+        QCOMPARE(folder.logLines().filter("change name window"), QStringList());
+        QVERIFY(child<QAbstractButton>(window, "PLAY")->isEnabled());
     }
 
     void reinstallRequestFollowsThePlayersAnswers_data()

@@ -1,6 +1,7 @@
 #include "accountclient.h"
 #include "launchersettings.h"
 #include "mainwindow.h"
+#include "programnames.h"
 #include "refserverprocess.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
@@ -38,7 +39,7 @@ int page(MainWindow &window)
 // The launcher folder; with an account, it is the remembered one.
 void startIn(const TestFolder &folder, const QString &login = QString(), const QString &digest = QString())
 {
-    folder.write("Updater", "");
+    folder.write(updaterProgramName(), "");
     folder.write("settings.xml", "<SETTINGS><language>en</language><login>" + login.toUtf8() + "</login><pass>"
                                      + digest.toUtf8() + "</pass></SETTINGS>");
 }

@@ -369,8 +369,11 @@ private slots:
         QFETCH(QString, error);
         QDir().mkpath(folder->filePath("served"));
         folder->write("served/nfsw.exe", "the game");
-        if (!badFile.isEmpty())
+        if (!badFile.isEmpty()) {
             folder->write(badFile, "x");
+            if (!QFile::exists(folder->filePath(badFile)))
+                QSKIP("this file system refuses such a name itself");
+        }
         const ManifestToolRun run
             = runManifestTool(options + QStringList{folder->filePath("served"), folder->filePath("manifest.bin")});
         QCOMPARE(run.exitCode, 1);

@@ -182,11 +182,14 @@ private slots:
         QVERIFY(file.contains("<pass>prot1:"));
         QVERIFY(!folder.read("LOG.txt").contains(digest.toLatin1()));
         QVERIFY(!folder.read("LOG.txt").contains("racer@example.org"));
+#ifndef Q_OS_WIN
+        // Windows protects it for the user account itself; Linux with a key only the user can read.
         const QString keyFile = folder.filePath(".config/Tavrix/user.key");
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QVERIFY(QFile::exists(keyFile));
         QCOMPARE(QFile::permissions(keyFile) & (others | QFileDevice::ExeOwner), QFileDevice::Permissions());
+#endif
 
         freshRead();
         QCOMPARE(getSettingsLauncher("pass"), digest);
@@ -204,9 +207,12 @@ private slots:
         const QByteArray file = folder.read("settings.xml");
 
         TestFolder otherUser;
+#ifndef Q_OS_WIN
+        // Another home folder is another user's key; on Windows the account itself would differ.
         otherUser.write("settings.xml", file);
         freshRead();
         QCOMPARE(getSettingsLauncher("pass"), QString());
+#endif
 
         QByteArray damaged = file;
         damaged.replace("<pass>prot1:", "<pass>prot1:AAAA");

@@ -31,9 +31,12 @@ private slots:
         const QByteArray publicKey = output.trimmed();
         QVERIFY2(QRegularExpression("^[0-9a-f]{64}$").match(QString::fromLatin1(publicKey)).hasMatch(), output);
         QVERIFY(folder.read("update.key").startsWith("-----BEGIN PRIVATE KEY-----"));
+#ifndef Q_OS_WIN
+        // Unix modes; on Windows the folder's access list decides who reads the key.
         const QFile::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                           | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QCOMPARE(QFileInfo(folder.filePath("update.key")).permissions() & others, QFile::Permissions());
+#endif
         QCOMPARE(publicKeyOf(folder.filePath("update.key")), publicKey);
 
         QByteArray second;

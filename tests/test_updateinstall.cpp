@@ -110,7 +110,9 @@ private slots:
         QCOMPARE(launcher.read("sub/deeper/a.txt"), QByteArray("new a"));
         QCOMPARE(launcher.read("keep.txt"), QByteArray("not in the archive"));
         QVERIFY(QFileInfo(launcher.filePath("empty")).isDir());
+#ifndef Q_OS_WIN
         QVERIFY(QFileInfo(launcher.filePath("Tavrix")).isExecutable());
+#endif
 
         UpdateFolder::removeLeftovers(launcher.path);
         QVERIFY(!QFileInfo::exists(launcher.staging()));
@@ -181,6 +183,8 @@ private slots:
         QCOMPARE(snapshotOf(launcher.path), before);
     }
 
+#ifndef Q_OS_WIN
+    // Unix modes; Windows files have none.
     void permissionsComeFromTheArchiveOrTheReplacedFile_data()
     {
         QTest::addColumn<QString>("name");
@@ -209,6 +213,7 @@ private slots:
         QCOMPARE(installed.permission(QFileDevice::ExeOwner), executable);
         QCOMPARE(installed.permission(QFileDevice::ReadOther), mode == 0 || (mode & 04) != 0);
     }
+#endif
 
     void conflictStopsTheMoveBeforeAnyFileChanges_data()
     {

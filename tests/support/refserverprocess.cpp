@@ -1,5 +1,6 @@
 #include "refserverprocess.h"
 
+#include "hostpath.h"
 #include "testfolder.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -21,35 +23,51 @@ RefServerProcess::RefServerProcess(const QString &dataDir, const QStringList &ar
     : outputPath(dataDir + QStringLiteral("/refserver-output.txt"))
 {
     QDir().mkpath(dataDir);
-    process.setProcessEnvironment(programEnvironment());
+    const QString portFile = dataDir + QStringLiteral("/refserver-port.txt");
+    QFile::remove(portFile);
     const qint64 earlierOutput = QFileInfo(outputPath).size();
-    process.setStandardErrorFile(outputPath, QIODevice::Append);
-    process.start(binaryPath(), QStringList{QStringLiteral("--data"), dataDir} + arguments);
+    // The server reports through files, not through its outputs: under Wine it runs detached
+    // from the test, which can neither read nor signal it.
+    const QStringList serverArguments = QStringList{QStringLiteral("--data"), hostPathOf(dataDir),
+                                                    QStringLiteral("--port-file"), hostPathOf(portFile),
+                                                    QStringLiteral("--log-file"), hostPathOf(outputPath)}
+                                        + arguments;
+#ifdef Q_OS_WIN
+    detached = QProcess::startDetached(binaryPath(), serverArguments);
+#else
+    process.setProcessEnvironment(programEnvironment());
+    process.start(binaryPath(), serverArguments);
+#endif
 
     QElapsedTimer timer;
     timer.start();
-    while (!process.canReadLine() && timer.elapsed() < startTimeoutMs) {
-        if (!process.waitForReadyRead(int(startTimeoutMs - timer.elapsed())))
-            break;
+    QFile reported(portFile);
+    while (timer.elapsed() < startTimeoutMs && !reported.exists() && waitWhileRunning(10)) {
     }
-    const QByteArray line = process.canReadLine() ? process.readLine().trimmed() : QByteArray();
-    if (line.startsWith("PORT "))
-        serverPort = quint16(line.mid(5).toUInt());
+    if (reported.open(QIODevice::ReadOnly)) {
+        const QByteArray line = reported.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            serverPort = quint16(line.mid(5).toUInt());
+    }
     if (serverPort != 0)
         return;
     QFile output(outputPath);
     output.open(QIODevice::ReadOnly);
     output.seek(earlierOutput);
     QString reason = QStringLiteral("did not report its port within %1 ms").arg(startTimeoutMs);
-    if (process.error() == QProcess::FailedToStart)
-        reason = QStringLiteral("could not be started from %1: %2").arg(binaryPath(), process.errorString());
-    else if (process.state() == QProcess::NotRunning)
-        reason = QStringLiteral("ended with exit code %1 before it listened").arg(process.exitCode());
+    if (!waitWhileRunning(0))
+        reason = process.error() == QProcess::FailedToStart
+                     ? QStringLiteral("could not be started from %1: %2").arg(binaryPath(), process.errorString())
+                     : QStringLiteral("ended with exit code %1 before it listened").arg(process.exitCode());
     fail(QStringLiteral("refserver %1; its output:\n%2").arg(reason, QString::fromUtf8(output.readAll())));
 }
 
 RefServerProcess::~RefServerProcess()
 {
+#ifdef Q_OS_WIN
+    if (isRunning())
+        control("POST", "/control/stop", QByteArray());
+#else
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
@@ -57,6 +75,17 @@ RefServerProcess::~RefServerProcess()
         process.kill();
         process.waitForFinished();
     }
+#endif
+}
+
+bool RefServerProcess::waitWhileRunning(int ms)
+{
+#ifdef Q_OS_WIN
+    QThread::msleep(ulong(ms));
+    return detached;
+#else
+    return !process.waitForFinished(ms) && process.state() != QProcess::NotRunning;
+#endif
 }
 
 QString RefServerProcess::binaryPath()
@@ -66,7 +95,11 @@ QString RefServerProcess::binaryPath()
 
 bool RefServerProcess::isRunning() const
 {
+#ifdef Q_OS_WIN
+    return serverPort != 0 && detached;
+#else
     return serverPort != 0 && process.state() == QProcess::Running;
+#endif
 }
 
 quint16 RefServerProcess::port() const

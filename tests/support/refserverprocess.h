@@ -36,8 +36,11 @@ public:
 private:
     QByteArray control(const QByteArray &method, const QByteArray &path, const QByteArray &body);
     void fail(const QString &message) const;
+    // False once the server has ended (or could not start); waits up to ms while it runs.
+    bool waitWhileRunning(int ms);
 
     QProcess process;
+    bool detached = false;
     QString outputPath;
     quint16 serverPort = 0;
 };

@@ -17,6 +17,19 @@ bool writeFile(const QString &path, const QByteArray &content, bool executable)
     return true;
 }
 
+QString asLogged(const QString &line)
+{
+    return QString::fromLocal8Bit(line.toLocal8Bit());
+}
+
+QStringList asLogged(const QStringList &lines)
+{
+    QStringList result;
+    for (const QString &line : lines)
+        result.append(asLogged(line));
+    return result;
+}
+
 QProcessEnvironment programEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -75,8 +88,14 @@ void TestFolder::write(const QString &name, const QByteArray &content) const
 
 QStringList TestFolder::logLines() const
 {
+    // The log has the system's line ends: a line end of the other system stays visible.
+#ifdef Q_OS_WIN
+    const QString lineEnd = QStringLiteral("\r\n");
+#else
+    const QString lineEnd = QStringLiteral("\n");
+#endif
     QString text = QString::fromLocal8Bit(read(QStringLiteral("LOG.txt")));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    if (text.endsWith(lineEnd))
+        text.chop(lineEnd.size());
+    return text.isEmpty() ? QStringList() : text.split(lineEnd);
 }

@@ -10,6 +10,11 @@ QProcessEnvironment programEnvironment();
 // Writes a file anywhere, making its folders; false when it could not be written whole.
 bool writeFile(const QString &path, const QByteArray &content, bool executable = false);
 
+// Lines as LOG.txt holds them: in the system's 8-bit code page, where characters it lacks
+// become its substitute character (on Linux the code page is UTF-8 and nothing changes).
+QStringList asLogged(const QStringList &lines);
+QString asLogged(const QString &line);
+
 // A fresh folder that is the current directory, the home folder and the Wine prefix
 // while it lives, so the launcher's relative files and per-user files never touch the real ones.
 class TestFolder

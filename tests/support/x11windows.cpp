@@ -138,3 +138,20 @@ bool X11Windows::waitForWindow(qint64 pid, int timeoutMs)
     }
     return false;
 }
+
+QRect X11Windows::geometry(uint32_t window)
+{
+    Connection connection;
+    if (!connection.ok())
+        return QRect();
+    xcb_connection_t *c = connection.c;
+    xcb_get_geometry_reply_t *size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!size)
+        return QRect();
+    xcb_translate_coordinates_reply_t *origin =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, size->root, 0, 0), nullptr);
+    const QRect result = origin ? QRect(origin->dst_x, origin->dst_y, size->width, size->height) : QRect();
+    std::free(origin);
+    std::free(size);
+    return result;
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -16,4 +17,6 @@ bool closeAll(qint64 pid);
 QByteArray property(uint32_t window, const char *name);
 // Polls for a window of pid, up to timeoutMs.
 bool waitForWindow(qint64 pid, int timeoutMs);
+// Where a window is on the screen (root coordinates), to click into it; empty when it is gone.
+QRect geometry(uint32_t window);
 }

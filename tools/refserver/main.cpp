@@ -70,6 +70,26 @@ void endOnSignals(const sigset_t &stopSignals)
     }).detach();
 }
 
+// Written whole under another name first: the reader polls for the file and must never see
+// half a line.
+bool writePortFile(const std::string &path, int port)
+{
+    const std::string partial = path + ".partial";
+    FILE *file = std::fopen(partial.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fprintf(file, "PORT %d\n", port) > 0;
+    return std::fclose(file) == 0 && written && std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
+// Leaves the outputs the starter gave us, which it may never close (Wine hands a detached
+// process the test runner's own pipes).
+bool redirectOutputs(const std::string &logFile)
+{
+    return std::freopen("/dev/null", "r", stdin) && std::freopen("/dev/null", "w", stdout)
+           && std::freopen(logFile.c_str(), "a", stderr);
+}
+
 int run(const Options &options)
 {
     AccountStore accounts(options.dataDir + "/accounts.sqlite");
@@ -91,6 +111,10 @@ int run(const Options &options)
         std::fprintf(stderr, "refserver: cannot listen on %s:%d\n", host, options.port);
         return 1;
     }
+    if (!options.portFile.empty() && !writePortFile(options.portFile, port)) {
+        std::fprintf(stderr, "refserver: cannot write the port to %s\n", options.portFile.c_str());
+        return 1;
+    }
     std::printf("PORT %d\n", port);
     std::fflush(stdout);
     std::fprintf(stderr, "refserver: serving %s on http://%s:%d\n", options.dataDir.c_str(), host, port);
@@ -107,6 +131,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "refserver: %s\n%s\n", error.c_str(), usageText);
         return 2;
     }
+    if (!options.logFile.empty() && !redirectOutputs(options.logFile))
+        return 2;
     if (!isFolder(options.dataDir)) {
         std::fprintf(stderr, "refserver: the data folder %s does not exist\n", options.dataDir.c_str());
         return 2;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-const char *const usageText = "usage: refserver --data DIR [--port N] [--account EMAIL:PASSWORD]...";
+const char *const usageText = "usage: refserver --data DIR [--port N] [--account EMAIL:PASSWORD]... [--port-file FILE] [--log-file FILE]";
 
 namespace {
 
@@ -27,7 +27,8 @@ bool parseOptions(int argc, char **argv, Options &options, std::string &error)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
-        if (name != "--data" && name != "--port" && name != "--account") {
+        if (name != "--data" && name != "--port" && name != "--account" && name != "--port-file"
+            && name != "--log-file") {
             error = "unknown argument \"" + name + "\"";
             return false;
         }
@@ -38,6 +39,10 @@ bool parseOptions(int argc, char **argv, Options &options, std::string &error)
         const char *value = argv[++i];
         if (name == "--data") {
             options.dataDir = value;
+        } else if (name == "--port-file") {
+            options.portFile = value;
+        } else if (name == "--log-file") {
+            options.logFile = value;
         } else if (name == "--port") {
             if (!parsePort(value, options.port)) {
                 error = "--port needs a number from 0 to 65535, not \"" + std::string(value) + "\"";

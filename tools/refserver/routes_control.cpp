@@ -4,6 +4,11 @@
 
 #include <QJsonDocument>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 namespace {
 
 const char *const textType = "text/plain; charset=utf-8";
@@ -45,6 +50,18 @@ void addControlRoutes(httplib::Server &server, ServerState &state)
             return answer(request, response, 400, "server information is a JSON object");
         state.serverInfo.replace(request.body);
         answer(request, response, 200, "server information replaced");
+    });
+
+    // For starters that cannot signal us (a Windows test under Wine): the answer goes out
+    // first, then the server ends as on SIGTERM.
+    server.Post("/control/stop", [](const httplib::Request &request, httplib::Response &response) {
+        answer(request, response, 200, "stopping");
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::fprintf(stderr, "refserver: stopped on request\n");
+            std::fflush(stderr);
+            std::_Exit(0);
+        }).detach();
     });
 
     // Mistyped control requests fail loudly instead of landing in the request record.

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Cross-builds Tavrix.exe and Updater.exe for 64-bit Windows and makes what players download:
+#   build-windows/dist/Tavrix-<version>-win64/        the launcher folder
+#   build-windows/dist/Tavrix-<version>-win64.zip     the same folder, zipped
+#   build-windows/dist/Tavrix-<version>-setup.exe     the per-user installer
+# The Windows dependencies are unpacked from TAVRIX_WIN_DEPS_ARCHIVE (default:
+# ../shared/windows/tavrix-win-deps-x86_64.tar.xz beside this repository); without that archive
+# scripts/build-windows-deps.sh builds them from Debian's sources first, which takes long.
+# With TAVRIX_HOST_BUILD_DIR set to a Linux build folder, the Windows tests are built too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+scripts/install-deps.sh windows
+
+deps=$top/build-windows/deps
+archive=${TAVRIX_WIN_DEPS_ARCHIVE:-$top/../shared/windows/tavrix-win-deps-x86_64.tar.xz}
+if [ -f "$archive" ]; then
+    # Unpacked once per archive: the stamp names the archive's checksum.
+    sum=$(sha256sum "$archive" | cut -d' ' -f1)
+    if [ "$(cat "$deps/tavrix-win/.archive-sha256" 2>/dev/null)" != "$sum" ]; then
+        rm -rf "$deps/tavrix-win"
+        mkdir -p "$deps"
+        tar -C "$deps" -xJf "$archive"
+        echo "$sum" > "$deps/tavrix-win/.archive-sha256"
+    fi
+elif [ ! -f "$deps/tavrix-win/mingw64-toolchain.cmake" ]; then
+    echo "No dependency archive at $archive: building the Windows dependencies from Debian's sources (slow)"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo env PREFIX="$deps/tavrix-win" OUT="$deps" scripts/build-windows-deps.sh
+fi
+
+build=$top/build-windows/build
+configure=(-DCMAKE_TOOLCHAIN_FILE="$deps/tavrix-win/mingw64-toolchain.cmake" -DCMAKE_BUILD_TYPE=Release
+           -DTAVRIX_DIST_DIR="$top/build-windows/dist")
+[ -n "${TAVRIX_HOST_BUILD_DIR:-}" ] && configure+=(-DTAVRIX_HOST_BUILD_DIR="$TAVRIX_HOST_BUILD_DIR")
+cmake -S . -B "$build" -G Ninja "${configure[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" --target windows_dist
+ls -l "$top"/build-windows/dist/*.zip "$top"/build-windows/dist/*-setup.exe

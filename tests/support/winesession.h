@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+
+// Windows programs run by Wine for a Linux test: its own Wine prefix (the test folder's
+// WINEPREFIX), booted once, and the environment a player's session gives them.
+class WineSession
+{
+public:
+    // Ends every program of the prefix, so the test folder can go.
+    ~WineSession();
+
+    // Empty when Wine is installed, else why the test cannot run.
+    static QString missing();
+    static QString program();
+    QString prefix() const;
+
+    // Creates the prefix; empty text on success, else what went wrong.
+    QString boot();
+    QProcessEnvironment environment() const;
+
+    // The Windows name of a host path, through the Z: drive of a fresh prefix.
+    static QString windowsPath(const QString &hostPath);
+    // Processes whose Windows command line starts with the program (a Windows path).
+    static QList<qint64> processesOf(const QString &windowsProgram);
+
+private:
+    bool booted = false;
+};
