@@ -1,16 +1,63 @@
+#include "interruptedupdate.h"
+#include "launcherreplacement.h"
 #include "launchersettings.h"
 #include "localdata.h"
+#include "programnames.h"
 #include "refserverprocess.h"
+#include "replacementstop.h"
 #include "scripteddesktop.h"
 #include "serverdata.h"
 #include "testfolder.h"
+#include "updatefolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QProcess>
 #include <QTranslator>
 #include <QtTest>
 
 namespace {
+
+// The current folder as a launcher folder with an update staged in it: the updater, the
+// launcher and a data file replaced, a data file added. The launcher program moves last.
+struct StagedLauncherUpdate {
+    const QMap<QString, QByteArray> oldFiles{
+        {launcherProgramName(), "old launcher"}, {updaterProgramName(), "old updater"}, {"sub/b.txt", "old b"}};
+    const QMap<QString, QByteArray> newFiles{{launcherProgramName(), "new launcher"},
+                                             {updaterProgramName(), "new updater"},
+                                             {"sub/b.txt", "new b"},
+                                             {"sub/c.txt", "new c"}};
+
+    StagedLauncherUpdate()
+    {
+        for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
+            writeFile(it.key(), it.value());
+        for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it)
+            writeFile(UpdateFolder::stagingPath(".") + '/' + it.key(), it.value());
+    }
+
+    // Stops the replacement at its change number `at`, as a killed updater would.
+    bool stopAt(int at) const
+    {
+        LauncherReplacement replacement(QDir::currentPath());
+        return stopAtChange(replacement, at, [&] { replacement.install(launcherProgramName()); });
+    }
+
+    // "all old", "all new" or "a mix", of the launcher's files.
+    QByteArray state() const
+    {
+        bool allOld = true;
+        bool allNew = true;
+        for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
+            QFile file(it.key());
+            const QByteArray now = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+            allNew = allNew && now == it.value();
+            allOld = allOld && now == oldFiles.value(it.key(), "<missing>");
+        }
+        return allOld ? "all old" : allNew ? "all new" : "a mix";
+    }
+};
 
 QByteArray channel(const QByteArray &name, const QByteArray &version, const QByteArray &changes)
 {
@@ -133,6 +180,136 @@ private slots:
         QVERIFY(folder.logLines().contains("CheckUpdate() | New Beta version 2.4.2 found"));
         QVERIFY(!folder.read("LOG.txt").contains("Quit ##"));
     }
+
+    // A launcher that cannot hand over to its updater says so and goes on with its start-up.
+    void updaterThatCannotStartIsReported()
+    {
+        TestFolder folder;
+        const QString data = folder.filePath("server");
+        QVERIFY(writeFile(data + "/content/launcher.xml", "<launcher>" + channel("Beta", "2.4.2", "x") + "</launcher>"));
+        RefServerProcess server(data);
+        // Not a program: on Linux it may not be run, on Windows it is no executable.
+        QVERIFY(writeFile(folder.filePath(updaterProgramName()), "not a program"));
+        ScriptedDesktop desktop;
+        desktop.answers.enqueue(true);
+        LocalData localData(&desktop);
+        ServerData serverData(&localData);
+        serverData.customHost = server.url();
+        settingsMap.insert("auto_check_update", "1");
+        QFile::remove("LOG.txt");
+
+        serverData.CheckUpdate();
+
+        QCOMPARE(folder.logLines(), (QStringList{"CheckUpdate", "CheckUpdate() | New Beta version 2.4.2 found",
+                                                 "CheckUpdate !! " + updaterProgramName() + " could not be started"}));
+        QCOMPARE(desktop.shown.size(), 2);
+        QCOMPARE(desktop.shown[1].kind, QString("information"));
+        QCOMPARE(desktop.shown[1].text, QString("The updater could not be started, so the launcher was not updated. "
+                                                "To get the new version, reinstall the launcher."));
+    }
+
+    // What a killed updater left, the launcher puts right at its start: all old files, or all
+    // new once the launcher program is new, even when the updater itself is what is missing.
+    void interruptedUpdateIsPutRightAtStart_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("state");
+        const QString undone = "Init ## Interrupted launcher update undone, the previous launcher is kept";
+        QTest::newRow("stopped before the first move") << 1 << "" << undone << QByteArray("all old");
+        QTest::newRow("the updater itself missing") << 2 << "" << undone << QByteArray("all old");
+        QTest::newRow("stopped half-way") << 5 << "" << undone << QByteArray("all old");
+        QTest::newRow("stopped once the launcher was new")
+            << 8 << "" << "Init ## Interrupted launcher update completed" << QByteArray("all new");
+        QTest::newRow("an updater still at work")
+            << 5 << "locked" << "Init ## A launcher update is under way, its files are left to the updater"
+            << QByteArray("a mix");
+        QTest::newRow("an unreadable journal")
+            << 5 << "garbage" << "Init !! Interrupted launcher update could not be put right: "
+            << QByteArray("a mix");
+    }
+
+    void interruptedUpdateIsPutRightAtStart()
+    {
+        QFETCH(int, stopAt);
+        QFETCH(QString, situation);
+        QFETCH(QString, line);
+        QFETCH(QByteArray, state);
+        TestFolder folder;
+        StagedLauncherUpdate update;
+        QVERIFY(update.stopAt(stopAt));
+        if (stopAt == 2)
+            QVERIFY(!QFileInfo::exists(updaterProgramName()));
+        QLockFile updaterAtWork(UpdateFolder::lockPath(folder.path()));
+        if (situation == "locked")
+            QVERIFY(updaterAtWork.tryLock(0));
+        if (situation == "garbage")
+            QVERIFY(writeFile(UpdateFolder::journalPath(folder.path()), "not a journal"));
+        ScriptedDesktop desktop;
+        LocalData localData(&desktop);
+        QFile::remove("LOG.txt");
+
+        finishInterruptedUpdate(&localData);
+
+        QCOMPARE(folder.logLines().size(), 1);
+        QVERIFY2(folder.logLines().first().startsWith(line), qPrintable(folder.logLines().first()));
+        QCOMPARE(update.state(), state);
+        QCOMPARE(QFileInfo::exists(UpdateFolder::journalPath(folder.path())), state == "a mix");
+        if (situation == "garbage") {
+            QCOMPARE(desktop.texts(), QStringList{"The last launcher update was interrupted and could not be undone. "
+                                                  "Close every launcher and game window, then start the launcher "
+                                                  "again. If this message comes back, reinstall the launcher."});
+        } else {
+            QVERIFY(desktop.shown.isEmpty());
+        }
+
+        // With nothing left to put right, a start does nothing and says nothing.
+        if (state != "a mix") {
+            QFile::remove("LOG.txt");
+            finishInterruptedUpdate(&localData);
+            QVERIFY(folder.logLines().isEmpty());
+            QCOMPARE(update.state(), state);
+        }
+    }
+
+#ifndef Q_OS_WIN
+    // The real launcher, started over an update stopped just after the updater moved into the
+    // backup, puts the updater back before it looks for it.
+    void launcherStartBringsBackAMissingUpdater()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (the test suite runs under xvfb-run)");
+        TestFolder folder;
+        StagedLauncherUpdate update;
+        QVERIFY(update.stopAt(2));
+        QVERIFY(!QFileInfo::exists(updaterProgramName()));
+
+        QProcess launcher;
+        launcher.setWorkingDirectory(folder.path());
+        launcher.setProcessEnvironment(programEnvironment());
+        launcher.setStandardOutputFile(QProcess::nullDevice());
+        launcher.setStandardErrorFile(QProcess::nullDevice());
+        // Direct mode against a closed port of loopback: no update check, no request leaves the machine.
+        launcher.start(TAVRIX_BINARY, {"-d", "http://127.0.0.1:1"});
+        QVERIFY(launcher.waitForStarted());
+        const QString line = "Init ## Interrupted launcher update undone, the previous launcher is kept";
+        QElapsedTimer timer;
+        timer.start();
+        // The master service cannot be reached: its failure comes after the updater was looked for.
+        const QString later = "Init !! Master-service connection failed";
+        while (!folder.logLines().contains(later) && timer.elapsed() < 20000)
+            QTest::qWait(50);
+        launcher.kill();
+        launcher.waitForFinished();
+        const QStringList lines = folder.logLines();
+        QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
+        QVERIFY(!lines.contains("Init !! Updater executable is missing."));
+        QVERIFY(lines.contains(later));
+        QVERIFY(lines.indexOf(line) < lines.indexOf(later));
+        QCOMPARE(update.state(), QByteArray("all old"));
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestCheckUpdate)

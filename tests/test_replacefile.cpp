@@ -1,5 +1,6 @@
 #include "launcherreplacement.h"
 #include "programnames.h"
+#include "replacementstop.h"
 #include "testfolder.h"
 #include "updatefolder.h"
 
@@ -32,12 +33,12 @@ QString recorderBinary()
 }
 
 // A launcher folder, an update staged for it, and a real program of the folder that can be
-// kept running while its file is replaced.
+// kept running while its file is replaced or put back.
 struct StagedUpdate {
     TestFolder root;
     const QString launcher = root.filePath("launcher");
     const QString staging = UpdateFolder::stagingPath(launcher);
-    const QString aside = UpdateFolder::asidePath(launcher);
+    const QString backup = UpdateFolder::backupPath(launcher);
     const QString program = updaterProgramName();
     const QByteArray programBytes = readFile(recorderBinary());
     QMap<QString, QByteArray> oldFiles;
@@ -57,6 +58,11 @@ struct StagedUpdate {
                     {"sub/c.txt", "new c"}};
         for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it)
             writeFile(launcher + '/' + it.key(), it.value(), it.key() == program);
+        stage();
+    }
+
+    void stage() const
+    {
         for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it)
             writeFile(staging + '/' + it.key(), it.value(), it.key() == program);
     }
@@ -93,26 +99,7 @@ struct StagedUpdate {
 
     QByteArray read(const QString &name) const { return readFile(launcher + '/' + name); }
 
-    UpdateOutcome move() const { return moveStagedFiles(staging, launcher, launcherProgramName()); }
-
-    // What breaks the promise that every file is the old or the new one; empty when none does.
-    QStringList mixedFiles() const
-    {
-        QStringList problems;
-        for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
-            const QByteArray now = read(it.key());
-            const QByteArray old = oldFiles.value(it.key(), "<missing>");
-            if (now != it.value() && now != old)
-                problems.append(it.key() + ": " + now.left(40));
-        }
-        if (read(launcherProgramName()) == newFiles.value(launcherProgramName())) {
-            for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
-                if (read(it.key()) != it.value())
-                    problems.append(it.key() + " is old, yet the launcher is new");
-            }
-        }
-        return problems;
-    }
+    UpdateOutcome move() const { return LauncherReplacement(launcher).install(launcherProgramName()); }
 
     bool allNew() const
     {
@@ -123,13 +110,22 @@ struct StagedUpdate {
         return true;
     }
 
-    // The files in the aside folder, relative to it.
-    QStringList setAside() const
+    bool allOld() const
+    {
+        for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
+            if (read(it.key()) != oldFiles.value(it.key(), "<missing>"))
+                return false;
+        }
+        return true;
+    }
+
+    // The files in the backup folder, relative to it.
+    QStringList keptInBackup() const
     {
         QStringList files;
-        QDirIterator it(aside, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QDirIterator it(backup, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext())
-            files.append(QDir(aside).relativeFilePath(it.next()));
+            files.append(QDir(backup).relativeFilePath(it.next()));
         return files;
     }
 };
@@ -141,8 +137,9 @@ class TestReplaceFile : public QObject
     Q_OBJECT
 
 private slots:
-    // Windows refuses to replace a running program, but it lets it be renamed: the old copy
-    // moves aside and goes at the first run after it has ended. Linux replaces it directly.
+    // Windows refuses to replace a running program, but it lets it be renamed: every old file
+    // is renamed into the backup, the new one into its place. A running program's old copy
+    // stays in the backup until the first run after it has ended.
     void runningProgramIsReplaced()
     {
         StagedUpdate update;
@@ -153,27 +150,27 @@ private slots:
         QVERIFY(update.allNew());
         QCOMPARE(update.running.state(), QProcess::Running);
         if (onWindows) {
-            QCOMPARE(update.setAside(), QStringList{update.program});
-            QCOMPARE(readFile(update.aside + '/' + update.program), update.programBytes);
+            QCOMPARE(update.keptInBackup(), QStringList{update.program});
+            QCOMPARE(readFile(update.backup + '/' + update.program), update.programBytes);
         } else {
-            QVERIFY(!QFileInfo::exists(update.aside));
+            QVERIFY(!QFileInfo::exists(update.backup));
         }
 
         // While it runs its old copy stays; nothing else changes.
-        UpdateFolder::removeLeftovers(update.launcher);
+        QVERIFY(UpdateFolder::removeLeftovers(update.launcher).succeeded());
         QVERIFY(update.allNew());
-        QCOMPARE(update.setAside(), onWindows ? QStringList{update.program} : QStringList());
+        QCOMPARE(update.keptInBackup(), onWindows ? QStringList{update.program} : QStringList());
 
         update.stopProgram();
-        UpdateFolder::removeLeftovers(update.launcher);
-        QVERIFY(!QFileInfo::exists(update.aside));
+        QVERIFY(UpdateFolder::removeLeftovers(update.launcher).succeeded());
+        QVERIFY(!QFileInfo::exists(update.backup));
         QVERIFY(update.allNew());
     }
 
     // Qt, like most programs, opens files without FILE_SHARE_DELETE: Windows then refuses to
-    // rename the file either way, so the update stops with the file as it was. Linux renames
-    // over it, and the reader keeps reading the old content.
-    void fileHeldOpenIsReplacedOrStaysOld()
+    // rename the file, so the update stops and every file moved before it goes back. Linux
+    // renames it, and the reader keeps reading the old content.
+    void fileHeldOpenIsReplacedOrLeavesAllOld()
     {
         StagedUpdate update;
         QFile held(update.launcher + "/sub/b.txt");
@@ -181,21 +178,20 @@ private slots:
 
         const UpdateOutcome outcome = update.move();
         QCOMPARE(held.readAll(), QByteArray("old b"));
-        QCOMPARE(update.mixedFiles(), QStringList());
-        QVERIFY(update.setAside().isEmpty());
+        QVERIFY(update.keptInBackup().isEmpty());
         if (onWindows) {
             QCOMPARE(int(outcome.error), int(UpdateError::ReplaceFailed));
-            QVERIFY2(outcome.detail.contains("sub/b.txt") && outcome.detail.contains("cannot be moved aside"),
+            QVERIFY2(outcome.detail.contains("sub/b.txt") && outcome.detail.contains("cannot be moved into the backup"),
                      qPrintable(outcome.detail));
-            QCOMPARE(update.read("sub/b.txt"), QByteArray("old b"));
-            QCOMPARE(update.read(launcherProgramName()), QByteArray("old launcher"));
+            QVERIFY(update.allOld());
+            QVERIFY(!QFileInfo::exists(update.launcher + "/sub/c.txt"));
         } else {
             QVERIFY2(outcome.succeeded(), qPrintable(outcome.detail));
             QVERIFY(update.allNew());
         }
     }
 
-    // A file moved aside whose new version then cannot take its place comes back at once.
+    // The running program moved into the backup comes back when its new version cannot take its place.
     void runningProgramComesBackWhenItsNewVersionCannotMove()
     {
         if (!onWindows)
@@ -207,46 +203,66 @@ private slots:
 
         const UpdateOutcome outcome = update.move();
         QCOMPARE(int(outcome.error), int(UpdateError::ReplaceFailed));
-        QVERIFY2(outcome.detail.contains("moved aside") && !outcome.detail.contains("stays at"),
-                 qPrintable(outcome.detail));
-        QCOMPARE(update.read(update.program), update.programBytes);
-        QVERIFY(update.setAside().isEmpty());
-        QCOMPARE(update.mixedFiles(), QStringList());
-        QCOMPARE(update.read(launcherProgramName()), QByteArray("old launcher"));
+        QVERIFY2(outcome.detail.contains(update.program), qPrintable(outcome.detail));
+        QVERIFY(update.allOld());
+        QVERIFY(update.keptInBackup().isEmpty());
         QCOMPARE(update.running.state(), QProcess::Running);
     }
 
-    // A run stopped between moving a file aside and moving its new version in leaves its place
-    // empty: the next run puts the old file back, and drops aside copies whose place is taken.
-    void nextRunPutsBackWhatAStoppedRunLeftAside()
+    // Stopped at any change while the program runs, the replacement is undone by the next run,
+    // which renames the running program's file back from the backup.
+    void stoppedReplacementIsUndoneWhileTheProgramRuns()
     {
+        int changes = 0;
+        {
+            StagedUpdate dryRun;
+            LauncherReplacement replacement(dryRun.launcher);
+            QVERIFY(!stopAtChange(replacement, 0, [&] { replacement.install(launcherProgramName()); }, &changes));
+            QVERIFY(dryRun.allNew());
+        }
         StagedUpdate update;
-        QVERIFY(QFile::remove(update.launcher + '/' + launcherProgramName()));
-        QVERIFY(writeFile(update.aside + '/' + launcherProgramName(), "old launcher"));
-        QVERIFY(writeFile(update.launcher + "/sub/b.txt", "new b"));
-        QVERIFY(writeFile(update.aside + "/sub/b.txt", "old b"));
-        QVERIFY(writeFile(update.aside + "/sub/gone/d.txt", "old d"));
+        QVERIFY(update.startProgram());
+        // The last two changes, the launcher's new version and the journal's removal, complete it instead.
+        for (int at = 1; at <= changes - 2; ++at) {
+            if (at > 1)
+                update.stage();
+            LauncherReplacement replacement(update.launcher);
+            QVERIFY(stopAtChange(replacement, at, [&] { replacement.install(launcherProgramName()); }));
 
-        UpdateFolder::removeLeftovers(update.launcher);
-        QCOMPARE(update.read(launcherProgramName()), QByteArray("old launcher"));
-        QCOMPARE(update.read("sub/b.txt"), QByteArray("new b"));
-        QCOMPARE(update.read("sub/gone/d.txt"), QByteArray("old d"));
-        QVERIFY(!QFileInfo::exists(update.aside));
+            const UpdateOutcome next = UpdateFolder::removeLeftovers(update.launcher);
+            QVERIFY2(next.succeeded(), qPrintable(next.detail));
+            QVERIFY2(update.allOld(), qPrintable(QString("stopped at change %1 of %2").arg(at).arg(changes)));
+            QVERIFY(!QFileInfo::exists(update.backup));
+            QVERIFY(!QFileInfo::exists(UpdateFolder::journalPath(update.launcher)));
+            QCOMPARE(update.running.state(), QProcess::Running);
+        }
     }
 
-    void asideSymlinkIsRemovedNotFollowed()
+    void backupSymlinkIsRemovedNotFollowed()
     {
         if (onWindows)
             QSKIP("Qt makes shortcut files, not symlinks, on Windows");
         StagedUpdate update;
         const QString outside = update.root.filePath("outside");
         QVERIFY(writeFile(outside + "/sub/lost.txt", "keep me"));
-        QVERIFY(QFile::link(outside, update.aside));
+        QVERIFY(QFile::link(outside, update.backup));
 
-        UpdateFolder::removeLeftovers(update.launcher);
-        QVERIFY(!QFileInfo(update.aside).isSymLink());
+        QVERIFY(UpdateFolder::removeLeftovers(update.launcher).succeeded());
+        QVERIFY(!QFileInfo(update.backup).isSymLink());
         QCOMPARE(readFile(outside + "/sub/lost.txt"), QByteArray("keep me"));
         QVERIFY(!QFileInfo::exists(update.launcher + "/sub/lost.txt"));
+
+        // Nor is one followed to put files back.
+        update.stage();
+        LauncherReplacement replacement(update.launcher);
+        QVERIFY(stopAtChange(replacement, 3, [&] { replacement.install(launcherProgramName()); }));
+        removeTree(update.backup);
+        QVERIFY(QFile::link(outside, update.backup));
+        const UpdateOutcome next = UpdateFolder::removeLeftovers(update.launcher);
+        QCOMPARE(int(next.error), int(UpdateError::RecoveryFailed));
+        QVERIFY2(next.detail.contains("symbolic link"), qPrintable(next.detail));
+        QCOMPARE(readFile(outside + "/sub/lost.txt"), QByteArray("keep me"));
+        QVERIFY(QFileInfo(update.backup).isSymLink());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "memorybound.h"
 #include "refserverprocess.h"
 #include "updatescene.h"
 #include "updatesigning.h"
@@ -7,6 +8,16 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QtTest>
+
+namespace {
+
+// The updater is a small Qt program: about 90 MB resident here, most of it the pages of Qt's and
+// X's libraries, and now and then some 60 MB more of Mesa's LLVM, which Qt's GL probing touches.
+// Whatever a server sends, and however big a good archive is, it stays below this; one copy of
+// a 150 MB archive in memory would not.
+constexpr qint64 residentBoundKb = residentMemoryBound(200 * 1024);
+
+} // namespace
 
 class TestUpdater : public QObject
 {
@@ -62,6 +73,14 @@ private slots:
         QTest::newRow("entry climbs out of the folder") << "traversal" << QByteArray("entry outside the folder");
         QTest::newRow("symlink entry") << "symlink" << QByteArray("special entry");
         QTest::newRow("signed, but not a zip") << "not a zip" << QByteArray("not a zip archive");
+        QTest::newRow("endless archive") << "endless" << QByteArray("larger than the limit of 268435456 bytes");
+        QTest::newRow("archive above the limit")
+            << "huge archive" << QByteArray("download failed: \"the reply is larger than the limit");
+        QTest::newRow("gzip bomb") << "gzip bomb" << QByteArray("signature does not match");
+        QTest::newRow("endless signature") << "endless signature" << QByteArray("larger than the limit of 4096 bytes");
+        QTest::newRow("file address") << "file address" << QByteArray("not an http or https address: file://");
+        QTest::newRow("linked folder in the launcher folder")
+            << "linked folder" << QByteArray("a symbolic link stands where a folder must go");
     }
 
     void failedUpdateKeepsTheOldLauncher()
@@ -75,6 +94,12 @@ private slots:
         if (fault == "symlink")
             entries.insert(1, ZipEntry{"sub", scene.root.path().toUtf8(), zipSymlink});
         QVERIFY(scene.publish(entries));
+        const QString outside = scene.root.filePath("outside");
+        if (fault == "linked folder") {
+            QVERIFY(writeFile(outside + "/b.txt", "outside b"));
+            QVERIFY(QDir(scene.launcher + "/sub").removeRecursively());
+            QVERIFY(QFile::link(outside, scene.launcher + "/sub"));
+        }
 
         if (fault == "tamper") {
             QByteArray bytes = readFile(scene.archive());
@@ -101,11 +126,25 @@ private slots:
             server.rule({{"path", archiveRoute}, {"html", true}});
         else if (fault == "redirect")
             server.rule({{"path", archiveRoute}, {"status", 302}});
+        else if (fault == "endless")
+            server.rule({{"path", archiveRoute}, {"endless", true}});
+        else if (fault == "gzip bomb")
+            server.rule({{"path", archiveRoute}, {"gzipBomb", 20000000000.0}});
+        else if (fault == "endless signature")
+            server.rule({{"path", archiveRoute + ".sig"}, {"endless", true}});
+        if (fault == "huge archive") {
+            QFile archive(scene.archive());
+            QVERIFY(archive.open(QIODevice::ReadWrite));
+            QVERIFY(archive.resize((qint64(256) << 20) + 1));
+        }
         const FolderSnapshot before = scene.launcherFiles();
 
         QProcess updater;
-        scene.startUpdater(updater, server.url() + archiveRoute);
+        scene.startUpdater(updater, fault == "file address" ? QUrl::fromLocalFile(scene.archive()).toString()
+                                                             : server.url() + archiveRoute);
         QVERIFY(scene.waitForOutput(diagnostic));
+        const qint64 peakKb = residentPeakKb(updater);
+        QVERIFY2(peakKb > 0 && peakKb < residentBoundKb, qPrintable(QString::number(peakKb)));
         // The reason stays on screen, with no launcher window over it, until the player closes it.
         QVERIFY(scene.launcherStarts().isEmpty());
         QVERIFY(closeUpdater(updater));
@@ -116,6 +155,35 @@ private slots:
         QCOMPARE(scene.launcherFiles(), before);
         QVERIFY(!QFileInfo::exists(scene.root.filePath("evil.txt")));
         QVERIFY(!QFileInfo::exists(scene.launcher + "/evil.txt"));
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 fault == "linked folder" ? QStringList{"b.txt"} : QStringList());
+        QCOMPARE(readFile(outside + "/b.txt"), fault == "linked folder" ? QByteArray("outside b") : QByteArray());
+    }
+
+    // Before: a 150 MB archive took 391 MB resident, the archive twice over. Now it goes to
+    // disk as it arrives and is checked there, piece by piece.
+    void bigArchiveIsNeverHeldInMemory()
+    {
+        UpdateScene scene;
+        QVector<ZipEntry> entries = scene.goodUpdate();
+        QByteArray big(150 << 20, Qt::Uninitialized);
+        for (int i = 0; i < big.size(); i += 4096)
+            big[i] = char(i / 4096);
+        entries.append(ZipEntry{"data/big.bin", big});
+        QVERIFY(scene.publish(entries));
+        big.clear();
+        RefServerProcess server(scene.serverData);
+
+        QProcess updater;
+        scene.startUpdater(updater, server.url() + archiveRoute);
+        const qint64 peakKb = peakUntilEnd(updater, 60000);
+        QCOMPARE(updater.exitCode(), 0);
+        QVERIFY(scene.waitForLauncherStart());
+        QCOMPARE(scene.launcherStarts(), QStringList{scene.startedBy(scene.newLauncher)});
+        QCOMPARE(QFileInfo(scene.launcher + "/data/big.bin").size(), qint64(150 << 20));
+        qInfo("a %lld MB archive installed with a resident peak of %lld MB",
+              QFileInfo(scene.archive()).size() >> 20, peakKb >> 10);
+        QVERIFY2(peakKb < residentBoundKb, qPrintable(QString::number(peakKb)));
     }
 
     void failureNoticeEndsByItself()
@@ -133,12 +201,80 @@ private slots:
         QCOMPARE(scene.launcherStarts(), QStringList{scene.startedBy(scene.oldLauncher)});
     }
 
-    void stalledServerIsGivenUp()
+    // Qt keeps some hundred bytes of bookkeeping for each piece of a body it holds: with 1 MiB
+    // held, a server that sends an endless body in pieces of two bytes grew the updater to
+    // 250 MB in 20 s.
+    void bodyInTinyPiecesNeverPilesUp()
+    {
+        UpdateScene scene;
+        QVERIFY(writeFile(scene.archive(), "PK"));
+        RefServerProcess server(scene.serverData);
+        server.rule({{"path", archiveRoute}, {"endless", true}});
+
+        QProcess updater;
+        scene.startUpdater(updater, server.url() + archiveRoute);
+        QVERIFY(updater.waitForStarted());
+        QElapsedTimer timer;
+        timer.start();
+        qint64 peakKb = 0;
+        while (timer.elapsed() < 20000 && updater.state() == QProcess::Running) {
+            peakKb = qMax(peakKb, residentPeakKb(updater));
+            QTest::qWait(100);
+        }
+        QCOMPARE(updater.state(), QProcess::Running);
+        QVERIFY2(QFileInfo(scene.launcher + "/launcherUpdate.zip").size() > 100000, "the download did not go on");
+        qInfo("after 20 s of two-byte pieces: %lld KB on disk, a resident peak of %lld MB",
+              QFileInfo(scene.launcher + "/launcherUpdate.zip").size() >> 10, peakKb >> 10);
+        QVERIFY2(peakKb < residentBoundKb, qPrintable(QString::number(peakKb)));
+
+        // Closed during the download, it leaves nothing behind.
+        QVERIFY(closeUpdater(updater));
+        QCOMPARE(updater.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(scene.launcher + "/launcherUpdate.zip"));
+    }
+
+    // Two updaters at once would undo or mix each other's moves: the second leaves the folder
+    // to the first and starts no launcher.
+    void secondUpdaterLeavesTheFolderToTheFirst()
     {
         UpdateScene scene;
         QVERIFY(scene.publish(scene.goodUpdate()));
         RefServerProcess server(scene.serverData);
-        server.rule({{"path", archiveRoute}, {"delayMs", 40000}});
+        server.rule({{"path", archiveRoute}, {"silent", true}});
+        const FolderSnapshot before = scene.launcherFiles();
+        QProcess first;
+        scene.startUpdater(first, server.url() + archiveRoute);
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(scene.launcher + "/launcherUpdate.zip"); }, 15000));
+
+        QProcess second;
+        scene.startUpdater(second, server.url() + archiveRoute);
+        QVERIFY(scene.waitForOutput("another updater is changing the launcher folder"));
+        QVERIFY(closeUpdater(second));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(QFileInfo::exists(scene.launcher + "/launcherUpdate.zip"));
+
+        QVERIFY(closeUpdater(first));
+        QCOMPARE(scene.launcherFiles(), before);
+        QTest::qWait(500);
+        QVERIFY(scene.launcherStarts().isEmpty());
+    }
+
+    void stalledServerIsGivenUp_data()
+    {
+        QTest::addColumn<QJsonObject>("rule");
+        QTest::newRow("answers after 40 s") << QJsonObject{{"delayMs", 40000}};
+        QTest::newRow("never answers") << QJsonObject{{"silent", true}};
+        QTest::newRow("a byte every 2 s") << QJsonObject{{"dripMs", 2000}};
+    }
+
+    void stalledServerIsGivenUp()
+    {
+        QFETCH(QJsonObject, rule);
+        UpdateScene scene;
+        QVERIFY(scene.publish(scene.goodUpdate()));
+        RefServerProcess server(scene.serverData);
+        rule.insert("path", archiveRoute);
+        server.rule(rule);
         const FolderSnapshot before = scene.launcherFiles();
 
         QProcess updater;

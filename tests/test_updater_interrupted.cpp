@@ -20,7 +20,8 @@ private slots:
     }
 
     // Killed at any moment, the update leaves each launcher file old or new, never half-written,
-    // and the old launcher until every other file is new; the next run clears what was left.
+    // and the old launcher until every other file is new; the next run of the updater leaves
+    // all files old or all new, and nothing else.
     void killedUpdateLeavesEveryFileOldOrNew()
     {
         UpdateScene scene;
@@ -51,7 +52,7 @@ private slots:
             const FolderSnapshot files = scene.launcherFiles();
             for (auto it = files.cbegin(); it != files.cend(); ++it) {
                 const QString &name = it.key();
-                if (name == "launcherUpdate.zip" || name.startsWith("launcherUpdate.staging") || it.value() == "<folder>")
+                if (name.startsWith("launcherUpdate.") || it.value() == "<folder>")
                     continue;
                 QVERIFY2(newContent.contains(name), qPrintable("unexpected file " + name));
                 const bool isNew = it.value() == newContent.value(name);
@@ -62,16 +63,27 @@ private slots:
             if (files.value("Tavrix") == scene.newLauncher)
                 QCOMPARE(*updated, newContent.size());
         };
+        // "old", "new" or "a mix", of everything in the launcher folder.
+        const auto wholeFolder = [&] {
+            QMap<QString, QByteArray> files;
+            const FolderSnapshot snapshot = scene.launcherFiles();
+            for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it) {
+                if (it.value() != "<folder>")
+                    files.insert(it.key(), it.value());
+            }
+            QMap<QString, QByteArray> old = oldContent;
+            old.insert("Tavrix", scene.oldLauncher);
+            return files == old ? QByteArray("old") : files == newContent ? QByteArray("new") : QByteArray("a mix");
+        };
+        // Returns what the next run left: "old", "new" or "a mix".
         const auto runNextUpdate = [&] {
             QProcess next;
             scene.startUpdater(next, server.url() + "/files/nothing-here.zip");
-            QVERIFY(scene.waitForOutput("HTTP status 404"));
-            QVERIFY(closeUpdater(next));
-            QVERIFY(scene.waitForLauncherStart());
+            if (!scene.waitForOutput("HTTP status 404") || !closeUpdater(next) || !scene.waitForLauncherStart())
+                return QByteArray("no next run");
             QFile::remove(scene.root.filePath("updater-output.txt"));
-            QVERIFY(!QFileInfo::exists(scene.launcher + "/launcherUpdate.zip"));
-            QVERIFY(!QFileInfo::exists(scene.launcher + "/launcherUpdate.staging"));
             QFile::remove(scene.launcher + "/launcher-started.txt");
+            return wholeFolder();
         };
 
         // How long a whole update takes here, to spread the kills over it.
@@ -99,7 +111,9 @@ private slots:
             checkFiles(&updated);
             if (QTest::currentTestFailed())
                 return;
-            runNextUpdate();
+            const QByteArray next = runNextUpdate();
+            QVERIFY2(next == (updated == newContent.size() ? "new" : "old"),
+                     qPrintable(QString("killed with %1 files new, then %2").arg(updated).arg(next.constData())));
         }
 
         // Kills as soon as the staging folder starts to empty, that is, in the middle of the move.
@@ -125,7 +139,9 @@ private slots:
                 return;
             if (updated > 0 && updated < newContent.size())
                 ++stoppedPartWay;
-            runNextUpdate();
+            const QByteArray next = runNextUpdate();
+            QVERIFY2(next == (updated == newContent.size() ? "new" : "old"),
+                     qPrintable(QString("killed with %1 files new, then %2").arg(updated).arg(next.constData())));
         }
         qInfo("an update of %d files takes %lld ms; %d of %d kills during the move stopped it part-way",
               int(newContent.size()), duration, stoppedPartWay, moveKills);

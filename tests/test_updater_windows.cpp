@@ -151,19 +151,18 @@ struct WindowsUpdateScene {
         return true;
     }
 
-    // What breaks the promise that every file is the old or the new one; empty when none does.
-    QStringList mixedFiles() const
+    // The files of the update that are not as they were before it; empty when all are old.
+    QStringList changedFiles() const
     {
-        QStringList problems;
+        QStringList changed;
         for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
-            const QByteArray now = read(it.key());
-            if (now != it.value() && now != oldFiles.value(it.key(), "<missing>"))
-                problems.append(it.key());
+            if (read(it.key()) != oldFiles.value(it.key(), "<missing>"))
+                changed.append(it.key());
         }
-        return problems;
+        return changed;
     }
 
-    QString aside() const { return UpdateFolder::asidePath(launcher); }
+    QString backup() const { return UpdateFolder::backupPath(launcher); }
 };
 
 } // namespace
@@ -173,8 +172,8 @@ class TestUpdaterWindows : public QObject
     Q_OBJECT
 
 private slots:
-    // The updater replaces its own running program and the DLLs it has loaded by moving them
-    // aside; it waits for the launcher, which still holds a file of the update, to end first.
+    // The updater replaces its own running program and the DLLs it has loaded by renaming them
+    // into the backup; it waits for the launcher, which still holds a file of the update, to end first.
     void updaterReplacesItselfAndStartsTheNewLauncher()
     {
         WindowsUpdateScene scene;
@@ -194,16 +193,17 @@ private slots:
         QVERIFY(!QFileInfo::exists(UpdateFolder::archivePath(scene.launcher)));
         QVERIFY(!QFileInfo::exists(UpdateFolder::stagingPath(scene.launcher)));
         // Still in use when the updater cleared up after itself.
-        QCOMPARE(readFile(scene.aside() + "/Updater.exe"), scene.oldFiles.value("Updater.exe"));
-        QCOMPARE(readFile(scene.aside() + "/Qt5Core.dll"), scene.oldFiles.value("Qt5Core.dll"));
+        QCOMPARE(readFile(scene.backup() + "/Updater.exe"), scene.oldFiles.value("Updater.exe"));
+        QCOMPARE(readFile(scene.backup() + "/Qt5Core.dll"), scene.oldFiles.value("Qt5Core.dll"));
+        QVERIFY(!QFileInfo::exists(UpdateFolder::journalPath(scene.launcher)));
 
-        // The next run, by the new updater, clears the old copies it finds aside.
+        // The next run, by the new updater, clears the old copies it finds in the backup.
         QProcess next;
         next.setProcessEnvironment(programEnvironment());
         next.setWorkingDirectory(scene.launcher);
         next.start(scene.launcher + "/Updater.exe", {"--archive-url", server.url() + "/launcher/nothing.zip"});
         QVERIFY(next.waitForStarted(20000));
-        const bool cleared = waitFor([&] { return !QFileInfo::exists(scene.aside()); }, 30000);
+        const bool cleared = waitFor([&] { return !QFileInfo::exists(scene.backup()); }, 30000);
         next.kill();
         next.waitForFinished(10000);
         QVERIFY(cleared);
@@ -211,7 +211,8 @@ private slots:
     }
 
     // A launcher that does not end is waited for a few seconds only; a file it holds then
-    // stops the update, with every file old or new and the old launcher started again.
+    // stops the update: every file it had moved, its own running program and DLLs among them,
+    // goes back, and the old launcher is started again.
     void stuckLauncherStopsTheUpdateCleanly()
     {
         WindowsUpdateScene scene;
@@ -233,8 +234,8 @@ private slots:
         oldLauncher.kill();
         QVERIFY(oldLauncher.waitForFinished(10000));
         QVERIFY(waitForProcessEnd(updater, 30000));
-        QCOMPARE(scene.mixedFiles(), QStringList());
-        QCOMPARE(scene.read("Tavrix.exe"), scene.oldFiles.value("Tavrix.exe"));
+        QCOMPARE(scene.changedFiles(), QStringList());
+        QVERIFY(!QFileInfo::exists(UpdateFolder::journalPath(scene.launcher)));
         QCOMPARE(scene.read("sub/b.txt"), QByteArray("old b"));
         QVERIFY(waitFor([&] { return scene.launcherStarts().size() >= 2; }, 20000));
         QCOMPARE(scene.launcherStarts(), (QStringList{scene.startedBy(scene.oldFiles.value("Tavrix.exe")),
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(failed);
         QVERIFY2(scene.updaterOutput().contains("sub/b.txt"), scene.updaterOutput().constData());
         QVERIFY(!scene.updaterOutput().contains("still running"));
-        QCOMPARE(scene.mixedFiles(), QStringList());
+        QCOMPARE(scene.changedFiles(), QStringList());
     }
 };
 

@@ -2,6 +2,7 @@
 
 add_library(tavrix_updatetestsupport STATIC
     support/foldersnapshot.cpp support/foldersnapshot.h
+    support/replacementstop.h
     support/updatesigning.cpp support/updatesigning.h
     support/zipwriter.cpp support/zipwriter.h
 )
@@ -17,7 +18,8 @@ target_include_directories(startrecorder PRIVATE ${CMAKE_SOURCE_DIR}/launcher/pl
 target_link_libraries(startrecorder PRIVATE Qt5::Core)
 
 tavrix_test(test_signupdate)
-target_link_libraries(test_signupdate PRIVATE tavrix_updatetestsupport)
+# OpenSSL's own one-call check is what the updater's streamed check is compared with.
+target_link_libraries(test_signupdate PRIVATE tavrix_updatetestsupport OpenSSL::Crypto)
 
 tavrix_test(test_updateinstall)
 target_link_libraries(test_updateinstall PRIVATE tavrix_updatetestsupport)

@@ -24,6 +24,10 @@ constexpr int failureNoticeMs = 8000;
 // The launcher quits at once; one still running after this is stuck, and the update goes on
 // without it (a file it holds open then stops the update cleanly).
 constexpr int launcherExitWaitMs = 10000;
+// A launcher build with its runtime is some tens of MB; a reply above this is no archive of ours.
+constexpr qint64 archiveLimit = qint64(256) << 20;
+// The signature is 64 bytes.
+constexpr qint64 signatureLimit = 4096;
 
 QUrl signatureUrlOf(QUrl url)
 {
@@ -38,13 +42,26 @@ MainWindow::MainWindow(const QUrl &archiveUrl, QWidget *parent)
     , ui(new Ui::MainWindow)
     , signatureUrl(signatureUrlOf(archiveUrl))
     , folder(QDir::currentPath())
+    , updateLock(UpdateFolder::lockPath(folder))
 {
     ui->setupUi(this);
-    UpdateFolder::removeLeftovers(folder);
-    downloader = new FileDownloader(archiveUrl, this);
+    connect(&installation, &QFutureWatcher<UpdateOutcome>::finished, this, &MainWindow::installFinished);
+    // The lock of a killed updater is free again at once; a running one is never taken over.
+    updateLock.setStaleLockTime(0);
+    if (!updateLock.tryLock(0)) {
+        qWarning() << "Updater: another updater is changing the launcher folder";
+        showNotice(tr("Another update of the launcher is under way. This window closes by itself."));
+        return;
+    }
+    const UpdateOutcome leftovers = UpdateFolder::removeLeftovers(folder);
+    if (!leftovers.succeeded()) {
+        qWarning() << "Updater: an interrupted update could not be put right:" << leftovers.detail;
+        fail(failureText(leftovers));
+        return;
+    }
+    downloader = new FileDownloader(archiveUrl, UpdateFolder::archivePath(folder), archiveLimit, this);
     connect(downloader, &FileDownloader::downloaded, this, &MainWindow::Unzip);
     connect(downloader, &FileDownloader::progress, this, &MainWindow::change_downloader_progressbar);
-    connect(&installation, &QFutureWatcher<UpdateOutcome>::finished, this, &MainWindow::installFinished);
 }
 
 MainWindow::~MainWindow()
@@ -62,17 +79,12 @@ void MainWindow::Unzip()
 {
     if (!downloader->errorString().isEmpty()) {
         qWarning() << "Updater: download failed:" << downloader->errorString();
-        fail(failureText(UpdateOutcome{UpdateError::Download, downloader->errorString()}));
-        return;
-    }
-    const UpdateOutcome saved = saveUpdateArchive(folder, downloader->downloadedData());
-    if (!saved.succeeded()) {
-        qWarning() << "Updater: cannot save the archive:" << saved.detail;
-        fail(failureText(saved));
+        const UpdateError error = downloader->writeFailed() ? UpdateError::WriteFailed : UpdateError::Download;
+        fail(failureText(UpdateOutcome{error, downloader->errorString()}));
         return;
     }
     ui->TextStatus->setText(tr("Checking the update..."));
-    signatureDownloader = new FileDownloader(signatureUrl, this);
+    signatureDownloader = new FileDownloader(signatureUrl, signatureLimit, this);
     connect(signatureDownloader, &FileDownloader::downloaded, this, &MainWindow::signatureDownloaded);
 }
 
@@ -174,9 +186,17 @@ QString MainWindow::failureText(const UpdateOutcome &outcome) const
     case UpdateError::WriteFailed:
         return tr("The update could not be written to the launcher folder. Make sure the folder is writable and "
                   "the disk has free space, then try the update again.");
+    case UpdateError::Obstructed:
+        return tr("The update was not installed: in the launcher folder, %1. Move it away, then accept the update "
+                  "again.")
+            .arg(outcome.detail);
     case UpdateError::ReplaceFailed:
-        return tr("Some launcher files could not be replaced. Close every launcher and game window, then accept "
-                  "the update again.");
+        return tr("Some launcher files could not be replaced, so the launcher was left as it was. Close every "
+                  "launcher and game window, then accept the update again.");
+    case UpdateError::RecoveryFailed:
+        return tr("An interrupted update could not be put right (%1). Close every launcher and game window, then "
+                  "start the launcher again.")
+            .arg(outcome.detail);
     }
     return QString();
 }
@@ -213,8 +233,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    if (noticeShown)
+    if (noticeShown) {
         endNotice();
-    else
-        QCoreApplication::exit(0);
+        return;
+    }
+    // Closed during the download: the part of the archive on disk goes too.
+    delete signatureDownloader;
+    signatureDownloader = nullptr;
+    delete downloader;
+    downloader = nullptr;
+    removeTree(UpdateFolder::archivePath(folder));
+    QCoreApplication::exit(0);
 }

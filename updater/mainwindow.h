@@ -3,6 +3,7 @@
 #include "updateoutcome.h"
 
 #include <QFutureWatcher>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QUrl>
 
@@ -12,9 +13,11 @@ namespace Ui {
 class MainWindow;
 }
 
-// Downloads the launcher archive and its signature, has them checked and, once the launcher
-// that started it has ended, installed off the GUI thread, then starts the launcher and ends.
-// On any failure it says why, then starts the launcher that is there and ends with status 1.
+// Downloads the launcher archive to disk and its signature, has them checked and, once the
+// launcher that started it has ended, installed off the GUI thread, then starts the launcher
+// and ends. First it completes or undoes an update that an earlier run left unfinished. On any
+// failure it says why, then starts the launcher that is there and ends with status 1. Only one
+// updater at a time changes the launcher folder.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -46,12 +49,13 @@ private:
     bool launcherExists() const;
     bool startLauncher();
 
-    FileDownloader *downloader;
+    FileDownloader *downloader = nullptr;
     Ui::MainWindow *ui;
     FileDownloader *signatureDownloader = nullptr;
     QFutureWatcher<UpdateOutcome> installation;
     const QUrl signatureUrl;
     const QString folder;
+    QLockFile updateLock;
     bool noticeShown = false;
     bool startLauncherAfterNotice = false;
 };

@@ -6,20 +6,6 @@
 
 #include <QFile>
 
-UpdateOutcome saveUpdateArchive(const QString &launcherFolder, const QByteArray &archive)
-{
-    const QString path = UpdateFolder::archivePath(launcherFolder);
-    removeTree(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(archive) != archive.size() || !file.flush()) {
-        const QString detail = path + QStringLiteral(": ") + file.errorString();
-        file.close();
-        file.remove();
-        return UpdateOutcome{UpdateError::WriteFailed, detail};
-    }
-    return UpdateOutcome();
-}
-
 UpdateOutcome installUpdate(const QString &launcherFolder, const QByteArray &signature, const QByteArray &publicKeyHex,
                             const QString &launcherProgram)
 {
@@ -27,15 +13,13 @@ UpdateOutcome installUpdate(const QString &launcherFolder, const QByteArray &sig
     QFile archive(archivePath);
     if (!archive.open(QIODevice::ReadOnly))
         return UpdateOutcome{UpdateError::WriteFailed, archivePath + QStringLiteral(": ") + archive.errorString()};
-    // What is checked is what is on disk, the very bytes that will be extracted.
-    const QByteArray content = archive.readAll();
+    const bool signedByUs = isValidUpdateSignature(archive, signature, publicKeyHex);
     archive.close();
-    if (!isValidUpdateSignature(content, signature, publicKeyHex))
+    if (!signedByUs)
         return UpdateOutcome{UpdateError::Signature, QStringLiteral("the signature does not match the archive")};
 
-    const QString stagingPath = UpdateFolder::stagingPath(launcherFolder);
-    const UpdateOutcome staged = stageArchive(archivePath, stagingPath, launcherFolder);
+    const UpdateOutcome staged = stageArchive(archivePath, UpdateFolder::stagingPath(launcherFolder), launcherFolder);
     if (!staged.succeeded())
         return staged;
-    return moveStagedFiles(stagingPath, launcherFolder, launcherProgram);
+    return LauncherReplacement(launcherFolder).install(launcherProgram);
 }

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
-// True when signature is the Ed25519 signature of the whole archive under the public key
-// given as 64 hex digits. A malformed key or signature never verifies.
-bool isValidUpdateSignature(const QByteArray &archive, const QByteArray &signature, const QByteArray &publicKeyHex);
+class QIODevice;
+
+// True when signature is the Ed25519 signature of everything the archive holds from its
+// current position on, under the public key given as 64 hex digits. The archive is read in
+// pieces, never whole. A malformed key or signature, or a read error, never verifies.
+bool isValidUpdateSignature(QIODevice &archive, const QByteArray &signature, const QByteArray &publicKeyHex);

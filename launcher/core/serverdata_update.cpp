@@ -5,6 +5,7 @@
 #include "launchersettings.h"
 #include "localdata.h"
 #include "programnames.h"
+#include "shownservertext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ void ServerData::CheckUpdate()
         return;
     }
 
-    FileDownloader downloader(QUrl(contentBase() + QStringLiteral("launcher.xml")));
+    FileDownloader downloader(QUrl(contentBase() + QStringLiteral("launcher.xml")), TransferLimits::updateDescription);
     downloader.waitUntilDownloaded();
     if (downloader.downloadedData().isEmpty()) {
         writeLog(QStringLiteral("CheckUpdate | failed_check-update"));
@@ -77,9 +78,14 @@ void ServerData::CheckUpdate()
     QString question = QCoreApplication::translate("QObject", "New_version_found");
     question.replace(QStringLiteral("type_release"), channel);
     question.replace(QStringLiteral("last_version"), published.version);
-    if (!localData->askYesNo(question + QLatin1Char('\n') + published.changeList))
+    if (!localData->askYesNo(shownServerText(question + QLatin1Char('\n') + published.changeList)))
         return;
     // The updater beside the launcher, never one found elsewhere on the search path.
-    QProcess::startDetached(QDir::current().absoluteFilePath(updaterProgramName()), QStringList());
+    if (!QProcess::startDetached(QDir::current().absoluteFilePath(updaterProgramName()), QStringList())) {
+        // Ending now would leave the player with nothing at all: the launcher goes on, not updated.
+        writeLog(QStringLiteral("CheckUpdate !! ") + updaterProgramName() + QStringLiteral(" could not be started"));
+        localData->showMessage(QCoreApplication::translate("QObject", "updater_not_started"));
+        return;
+    }
     std::exit(0);
 }

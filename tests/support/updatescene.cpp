@@ -109,6 +109,27 @@ bool UpdateScene::waitForOutput(const QByteArray &text, int timeoutMs) const
     return true;
 }
 
+qint64 residentPeakKb(const QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return 0;
+    const QByteArray status = readFile(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    const int at = status.indexOf("VmHWM:");
+    return at < 0 ? 0 : status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
+}
+
+qint64 peakUntilEnd(QProcess &process, int timeoutMs)
+{
+    qint64 peak = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (process.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
+        peak = qMax(peak, residentPeakKb(process));
+        process.waitForFinished(20);
+    }
+    return peak;
+}
+
 bool waitForEnd(QProcess &process)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(15000);

@@ -47,6 +47,11 @@ struct UpdateScene {
     bool waitForOutput(const QByteArray &text, int timeoutMs = 30000) const;
 };
 
+// The peak resident memory of a running process so far (VmHWM), in KiB; 0 once it has ended.
+qint64 residentPeakKb(const QProcess &process);
+// Waits for the process to end, watching its resident memory; the highest peak seen, in KiB.
+qint64 peakUntilEnd(QProcess &process, int timeoutMs);
+
 // A process that ended while the test waited in the event loop has already been reaped.
 bool waitForEnd(QProcess &process);
 // Kills the updater at once unless it has ended already (a pid of 0 would hit this whole group).

@@ -11,7 +11,13 @@ enum class UpdateError {
     UnsafeArchive,
     DamagedArchive,
     WriteFailed,
+    // Something in the launcher folder stands where the update must go: a symbolic link on
+    // the way, a file where a folder goes, a folder where a file goes.
+    Obstructed,
+    // A file could not be moved; everything moved before it went back.
     ReplaceFailed,
+    // An update stopped part-way could neither be completed nor undone; its journal stays for the next run.
+    RecoveryFailed,
 };
 
 struct UpdateOutcome {
