@@ -1,8 +1,10 @@
 #include "filedownloader.h"
+#include "rawreplyserver.h"
 #include "refserverprocess.h"
 #include "testfolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -48,6 +50,21 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+// A reply head for RawReplyServer: status 200 and the given headers, the body's length announced.
+QByteArray rawReply(const QByteArray &headers, const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + QByteArray::number(body.size())
+           + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QByteArray gzipped(const QByteArray &data)
+{
+    // qCompress gives a zlib stream after a 4-byte length; HTTP's deflate is that stream.
+    return qCompress(data).mid(4);
+}
+
+const QString mebibyteLimitLine = QStringLiteral(" sent more than 1 MiB, the limit for server_ip.xml: the reply was dropped.");
+
 } // namespace
 
 class TestFileDownloader : public QObject
@@ -81,7 +98,7 @@ private slots:
         TestFolder folder;
         QVERIFY(writeFile(folder.filePath("server/content/server_ip.xml"), "<ip_server>1</ip_server>"));
         RefServerProcess server(folder.filePath("server"));
-        Transfer transfer(new FileDownloader(QUrl(server.url() + "/tavrix/server_ip.xml")));
+        Transfer transfer(new FileDownloader(QUrl(server.url() + "/tavrix/server_ip.xml"), TransferLimits::masterService));
         QVERIFY(transfer.wait());
         QCOMPARE(transfer.events, QStringList{"downloaded"});
         QCOMPARE(transfer.downloader->downloadedData(), QByteArray("<ip_server>1</ip_server>"));
@@ -106,7 +123,7 @@ private slots:
             path = "/files/missing.txt";
         rule.insert("path", path);
         server.rule(rule);
-        Transfer transfer(new FileDownloader(QUrl(server.url() + path)));
+        Transfer transfer(new FileDownloader(QUrl(server.url() + path), TransferLimits::masterService));
         QVERIFY(transfer.wait());
         QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
         QVERIFY(!transfer.errorText.isEmpty());
@@ -198,6 +215,187 @@ private slots:
         QVERIFY(transfer.wait());
         QCOMPARE(transfer.events, QStringList{"downloaded"});
         QCOMPARE(server.requests().size(), 0);
+    }
+
+    void memoryBodyPastItsLimitFails_data()
+    {
+        QTest::addColumn<QJsonObject>("rule");
+        QTest::addColumn<int>("fileSize");
+        QTest::newRow("endless body") << QJsonObject{{"endless", true}} << 100;
+        QTest::newRow("gzip bomb of 8 GiB") << QJsonObject{{"gzipBomb", 8.0 * (1LL << 30)}} << 100;
+        QTest::newRow("one byte too many") << QJsonObject() << (1 << 20) + 1;
+    }
+    void memoryBodyPastItsLimitFails()
+    {
+        QFETCH(QJsonObject, rule);
+        QFETCH(int, fileSize);
+        TestFolder folder;
+        QVERIFY(writeFile(folder.filePath("server/content/server_ip.xml"), QByteArray(fileSize, 'x')));
+        RefServerProcess server(folder.filePath("server"));
+        rule.insert("path", "/tavrix/server_ip.xml");
+        server.rule(rule);
+        const QString url = server.url() + "/tavrix/server_ip.xml";
+        Transfer transfer(new FileDownloader(QUrl(url), TransferLimits::masterService));
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
+        QCOMPARE(transfer.errorText, QString("download_too_large"));
+        QVERIFY(transfer.downloader->downloadedData().isEmpty());
+        QCOMPARE(folder.logLines(), QStringList{"Network !! " + url + mebibyteLimitLine});
+    }
+
+    void bodyAtItsLimitIsKept()
+    {
+        TestFolder folder;
+        const QByteArray body = randomBytes(1 << 20);
+        QVERIFY(writeFile(folder.filePath("server/content/server_ip.xml"), body));
+        RefServerProcess server(folder.filePath("server"));
+        // The scheme as written in a setting; addresses compare it in lower case.
+        Transfer transfer(new FileDownloader(QUrl("HTTP://127.0.0.1:" + QString::number(server.port()) + "/tavrix/server_ip.xml"),
+                                             TransferLimits::masterService));
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.events, QStringList{"downloaded"});
+        QVERIFY(transfer.downloader->downloadedData() == body);
+        QVERIFY(folder.logLines().isEmpty());
+    }
+
+    void compressedBodiesAreDecoded()
+    {
+        TestFolder folder;
+        QVERIFY(writeFile(folder.filePath("server/files/zeros.bin"), "never sent as it is"));
+        RefServerProcess server(folder.filePath("server"));
+        const QString url = server.url() + "/files/zeros.bin";
+        server.rule({{"path", "/files/zeros.bin"}, {"gzipBomb", 700 * 1024}});
+        Transfer inMemory(new FileDownloader(QUrl(url), TransferLimits::masterService));
+        QVERIFY(inMemory.wait());
+        QCOMPARE(inMemory.events, QStringList{"downloaded"});
+        QVERIFY(inMemory.downloader->downloadedData() == QByteArray(700 * 1024, '\0'));
+
+        // To disk a slice at a time, past the size at which the buffer is written out.
+        const qint64 large = (70LL << 20) + 3;
+        server.rule({{"path", "/files/zeros.bin"}, {"gzipBomb", double(large)}});
+        Transfer toDisk(new FileDownloader(QUrl(url), folder.filePath("zeros.bin")));
+        QVERIFY(toDisk.wait());
+        QCOMPARE(toDisk.events, QStringList{"downloaded"});
+        const QByteArray written = folder.read("zeros.bin");
+        QCOMPARE(qint64(written.size()), large);
+        QVERIFY(written.count('\0') == written.size());
+        QVERIFY(folder.logLines().isEmpty());
+    }
+
+    void undecodableBodiesFail_data()
+    {
+        const QByteArray document = "<servers><ip_server>127.0.0.1</ip_server></servers>";
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("unknown encoding") << rawReply("Content-Encoding: br\r\n", document) << "download_damaged"
+                                          << " sent a body in the unknown encoding \"br\": the reply was dropped.";
+        QTest::newRow("two encodings") << rawReply("Content-Encoding: gzip, gzip\r\n", document) << "download_damaged"
+                                       << " sent a body in the unknown encoding \"gzip, gzip\": the reply was dropped.";
+        QTest::newRow("damaged stream") << rawReply("Content-Encoding: gzip\r\n", document) << "download_damaged"
+                                        << " sent a damaged compressed body: the reply was dropped.";
+        const QByteArray stream = gzipped(document);
+        QTest::newRow("stream cut short") << rawReply("Content-Encoding: deflate\r\n", stream.left(stream.size() - 6))
+                                          << "The connection closed before the whole file arrived." << QString();
+    }
+    void undecodableBodiesFail()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(QString, errorText);
+        QFETCH(QString, logLine);
+        TestFolder folder;
+        RawReplyServer server(response);
+        Transfer transfer(new FileDownloader(QUrl(server.url() + "/tavrix/server_ip.xml"), TransferLimits::masterService));
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
+        QCOMPARE(transfer.errorText, errorText);
+        QVERIFY(transfer.downloader->downloadedData().isEmpty());
+        const QStringList expected = logLine.isEmpty() ? QStringList() : QStringList{"Network !! " + server.url() + "/tavrix/server_ip.xml" + logLine};
+        QCOMPARE(folder.logLines(), expected);
+    }
+
+    void deflatedBodyIsDecoded()
+    {
+        TestFolder folder;
+        const QByteArray document = "<servers><ip_server>127.0.0.1</ip_server></servers>";
+        RawReplyServer server(rawReply("Content-Encoding: deflate\r\n", gzipped(document)));
+        Transfer transfer(new FileDownloader(QUrl(server.url() + "/tavrix/server_ip.xml"), TransferLimits::masterService));
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.events, QStringList{"downloaded"});
+        QCOMPARE(transfer.downloader->downloadedData(), document);
+    }
+
+    void onlyHttpAndHttpsAreDownloaded_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("local file into memory") << "file:///etc/hostname" << false;
+        QTest::newRow("local file to disk") << "file:///etc/hostname" << true;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/game.bin" << true;
+        QTest::newRow("data") << "data:text/plain,hello" << false;
+        QTest::newRow("no scheme") << "game.bin" << true;
+    }
+    void onlyHttpAndHttpsAreDownloaded()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, toFile);
+        TestFolder folder;
+        folder.write("game.bin", "the file as it was");
+        const QUrl url(address, QUrl::TolerantMode);
+        auto *downloader = toFile ? new FileDownloader(url, folder.filePath("game.bin"))
+                                  : new FileDownloader(url, TransferLimits::manifest);
+        // Connected only after construction, as every caller does.
+        Transfer transfer(downloader);
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
+        QCOMPARE(transfer.errorText, QString("download_address_refused"));
+        QVERIFY(transfer.downloader->downloadedData().isEmpty());
+        // As after any failed transfer to disk, nothing is left at the output path.
+        QCOMPARE(QFile::exists(folder.filePath("game.bin")), !toFile);
+        QCOMPARE(folder.logLines(),
+                 QStringList{"Network !! Only http and https addresses are downloaded, refused: " + url.toString(QUrl::FullyEncoded)});
+    }
+
+    void cookiesAreNeitherKeptNorSent()
+    {
+        TestFolder folder;
+        QVERIFY(writeFile(folder.filePath("server/content/server_ip.xml"), "<servers/>"));
+        QVERIFY(writeFile(folder.filePath("server/content/imageNews.png"), "picture"));
+        RefServerProcess server(folder.filePath("server"));
+        server.rule({{"path", "/tavrix/server_ip.xml"}, {"setCookie", "session=abc123; Path=/"}});
+        for (const char *name : {"server_ip.xml", "imageNews.png", "server_ip.xml"}) {
+            Transfer transfer(new FileDownloader(QUrl(server.url() + "/tavrix/" + QLatin1String(name)), TransferLimits::newsBanner));
+            QVERIFY(transfer.wait());
+            QCOMPARE(transfer.events, QStringList{"downloaded"});
+        }
+        const QJsonArray requests = server.requests();
+        QCOMPARE(requests.size(), 3);
+        for (const QJsonValue &request : requests) {
+            const QJsonObject headers = request["headers"].toObject();
+            QVERIFY2(!headers.contains("Cookie"), qPrintable(headers["Cookie"].toString()));
+        }
+    }
+
+    void stalledTransferFailsAndRemovesThePartialFile()
+    {
+        TestFolder folder;
+        QVERIFY(writeFile(folder.filePath("server/files/game.bin"), randomBytes(16 * 1024)));
+        RefServerProcess server(folder.filePath("server"));
+        // Four bytes a second: far less than a KiB in the time allowed.
+        server.rule({{"path", "/files/game.bin"}, {"dripMs", 250}});
+        QElapsedTimer timer;
+        timer.start();
+        const QString url = server.url() + "/files/game.bin";
+        Transfer transfer(new FileDownloader(QUrl(url), folder.filePath("game.bin")));
+        QVERIFY(transfer.wait());
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
+        QCOMPARE(transfer.errorText, QString("download_stalled"));
+        QVERIFY2(elapsed >= TransferLimits::stallTimeoutMs - 100 && elapsed < TransferLimits::stallTimeoutMs + 5000,
+                 qPrintable(QString::number(elapsed)));
+        QVERIFY(!QFile::exists(folder.filePath("game.bin")));
+        QCOMPARE(folder.logLines(), QStringList{"Network !! " + url + " sent less than 1 KiB in 30 s: the request was given up."});
+        server.reset();
     }
 };
 

@@ -1,5 +1,8 @@
 #include "filedownloader.h"
 
+#include "eventlog.h"
+#include "replybody.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
@@ -28,9 +31,16 @@ FileDownloader::FileDownloader(const QUrl &url, const QString &outputPath, QObje
     , outputPath(outputPath)
     , inMemory(false)
 {
+    // Refused before anything is asked of the network; like every failed transfer it
+    // leaves no file behind.
+    if (!isDownloadAddress(url)) {
+        QFile::remove(outputPath);
+        refuseAddress(url);
+        return;
+    }
     if (outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         writeBuffer.reserve(writeThreshold + readBufferSize);
-        startDownload(url);
+        startDownload(url, TransferLimits::streamedToDisk);
         return;
     }
     qWarning() << "FileDownloader: cannot open output file:" << outputPath << "—" << outputFile.errorString();
@@ -38,11 +48,14 @@ FileDownloader::FileDownloader(const QUrl &url, const QString &outputPath, QObje
     QTimer::singleShot(0, this, &FileDownloader::reportDownloaded);
 }
 
-FileDownloader::FileDownloader(const QUrl &url, QObject *parent)
+FileDownloader::FileDownloader(const QUrl &url, const SizeLimit &limit, QObject *parent)
     : QObject(parent)
     , inMemory(true)
 {
-    startDownload(url);
+    if (isDownloadAddress(url))
+        startDownload(url, limit);
+    else
+        refuseAddress(url);
 }
 
 FileDownloader::~FileDownloader()
@@ -56,13 +69,34 @@ const QByteArray &FileDownloader::downloadedData() const
     return memoryData;
 }
 
-void FileDownloader::startDownload(const QUrl &url)
+bool FileDownloader::isDownloadAddress(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// Any other scheme would let a server's setting read local files (file:), or worse.
+void FileDownloader::refuseAddress(const QUrl &url)
+{
+    writeLog(QStringLiteral("Network !! Only http and https addresses are downloaded, refused: ")
+             + ReplyBody::loggedAddress(url));
+    const QString reason = QCoreApplication::translate("QObject", "download_address_refused");
+    qWarning() << "FileDownloader: failed —" << reason;
+    QTimer::singleShot(0, this, [this, reason] {
+        emit downloadError(reason);
+        reportDownloaded();
+    });
+}
+
+void FileDownloader::startDownload(const QUrl &url, const SizeLimit &limit)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, maxDownloadBufferSize);
+    ReplyBody::prepare(request);
     reply = sharedNetworkManager().get(request);
     // Without a bound the network thread outruns the disk and queues the whole body in memory.
     reply->setReadBufferSize(readBufferSize);
+    body = std::make_unique<ReplyBody>(reply, limit);
+    connect(body.get(), &ReplyBody::stalled, this, [this] { abandon(body->failure()); });
     speedTimer.start();
     lastBytesReceived = 0;
     connect(reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
@@ -80,55 +114,90 @@ bool FileDownloader::writeOut()
     return writeError.isEmpty();
 }
 
-void FileDownloader::appendAvailable()
-{
-    const qint64 available = reply->bytesAvailable();
-    if (available <= 0)
-        return;
-    const int start = writeBuffer.size();
-    writeBuffer.resize(start + int(available));
-    const qint64 read = qMax<qint64>(reply->read(writeBuffer.data() + start, available), 0);
-    writeBuffer.resize(start + int(read));
-    receivedBytes += read;
-}
-
 void FileDownloader::onReadyRead()
 {
-    if (inMemory) {
-        memoryData.append(reply->readAll());
+    drain();
+}
+
+// Takes in what has arrived; once the reply has finished and nothing waits, ends the transfer.
+void FileDownloader::drain()
+{
+    if (!reply)
+        return;
+    if (!body->take(inMemory ? memoryData : writeBuffer)) {
+        abandon(body->failure());
         return;
     }
-    if (!outputFile.isOpen())
-        return;
-    appendAvailable();
     // A full disk ends the transfer as a failure instead of leaving a short file behind.
-    if (writeBuffer.size() >= writeThreshold && !writeOut())
-        reply->abort();
+    if (!inMemory && writeBuffer.size() >= writeThreshold && !writeOut()) {
+        abandon(writeError);
+        return;
+    }
+    if (body->hasWaitingBytes()) {
+        // The rest of a compressed body is taken in later turns, so the window stays live.
+        QMetaObject::invokeMethod(this, &FileDownloader::drain, Qt::QueuedConnection);
+        return;
+    }
+    if (replyFinished)
+        completeBody();
 }
 
 void FileDownloader::onFinished()
 {
     if (reply->error() != QNetworkReply::NoError) {
-        reply->readAll();
         qWarning() << "FileDownloader: failed —" << reply->errorString();
         discardBody();
-    } else if (inMemory) {
-        memoryData.append(reply->readAll());
-        if (!bodyIsComplete(memoryData.size()))
-            failTransfer(incompleteBody);
-    } else if (outputFile.isOpen()) {
-        appendAvailable();
-        if (!bodyIsComplete(receivedBytes)) {
-            failTransfer(incompleteBody);
+        endTransfer();
+        return;
+    }
+    replyFinished = true;
+    drain();
+}
+
+void FileDownloader::completeBody()
+{
+    if (!body->isWhole()) {
+        abandon(incompleteBody);
+        return;
+    }
+    if (!inMemory) {
+        if (!outputFile.isOpen()) {
+            qDebug() << "FileDownloader: onFinished — file was NOT open, nothing written!";
         } else if (writeOut() && outputFile.flush()) {
             outputFile.close();
             qDebug() << "FileDownloader: file closed —" << outputPath;
         } else {
-            failTransfer(outputFile.errorString());
+            abandon(writeError.isEmpty() ? outputFile.errorString() : writeError);
+            return;
         }
-    } else {
-        qDebug() << "FileDownloader: onFinished — file was NOT open, nothing written!";
     }
+    endTransfer();
+}
+
+// Ends a transfer that failed on this side. The reply is cut loose first, so its own
+// error and finished notifications never reach this downloader.
+void FileDownloader::abandon(const QString &reason)
+{
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    qWarning() << "FileDownloader: failed —" << reason;
+    emit downloadError(reason);
+    discardBody();
+    endTransfer();
+}
+
+void FileDownloader::discardBody()
+{
+    if (inMemory) {
+        memoryData.clear();
+        return;
+    }
+    outputFile.close();
+    QFile::remove(outputPath);
+}
+
+void FileDownloader::endTransfer()
+{
     reply->deleteLater();
     reply = nullptr;
     reportDownloaded();
@@ -149,38 +218,11 @@ void FileDownloader::waitUntilDownloaded()
     loop.exec();
 }
 
-// The network layer may report a body cut short by the server as complete, so the size
-// announced by the server is checked here. Compressed bodies are announced compressed.
-bool FileDownloader::bodyIsComplete(qint64 received) const
-{
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    return !announced.isValid() || !reply->rawHeader("Content-Encoding").isEmpty()
-           || announced.toLongLong() == received;
-}
-
-void FileDownloader::failTransfer(const QString &reason)
-{
-    qWarning() << "FileDownloader: failed —" << reason;
-    emit downloadError(reason);
-    discardBody();
-}
-
-void FileDownloader::discardBody()
-{
-    if (inMemory) {
-        memoryData.clear();
-        return;
-    }
-    outputFile.close();
-    QFile::remove(outputPath);
-}
-
 void FileDownloader::onError(QNetworkReply::NetworkError code)
 {
-    const QString errorText = writeError.isEmpty() ? reply->errorString() : writeError;
     qWarning() << "FileDownloader: network error:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code)
-               << errorText;
-    emit downloadError(errorText);
+               << reply->errorString();
+    emit downloadError(reply->errorString());
 }
 
 void FileDownloader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transferlimits.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,8 +10,14 @@
 #include <QString>
 #include <QUrl>
 
-// One GET of one URL, streamed to a file or collected in memory. Reports progress with
-// the current speed and ends with `downloaded` exactly once, whatever the outcome.
+#include <memory>
+
+class ReplyBody;
+
+// One GET of one http or https URL, streamed to a file or collected in memory. Reports
+// progress with the current speed and ends with `downloaded` exactly once, whatever the
+// outcome. A stalled transfer, a body past its size limit and any other address fail with
+// `downloadError`, like an unreachable server.
 class FileDownloader : public QObject
 {
     Q_OBJECT
@@ -17,8 +25,8 @@ class FileDownloader : public QObject
 public:
     // File mode: the body goes to outputPath; a failed transfer removes the partial file.
     FileDownloader(const QUrl &url, const QString &outputPath, QObject *parent = nullptr);
-    // Memory mode: the body is kept in downloadedData().
-    explicit FileDownloader(const QUrl &url, QObject *parent = nullptr);
+    // Memory mode: the body is kept in downloadedData(), up to the size limit.
+    FileDownloader(const QUrl &url, const SizeLimit &limit, QObject *parent = nullptr);
     ~FileDownloader() override;
 
     const QByteArray &downloadedData() const;
@@ -37,24 +45,28 @@ private slots:
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
 
 private:
-    void startDownload(const QUrl &url);
-    void reportDownloaded();
-    void appendAvailable();
+    static bool isDownloadAddress(const QUrl &url);
+    void refuseAddress(const QUrl &url);
+    void startDownload(const QUrl &url, const SizeLimit &limit);
+    void drain();
     bool writeOut();
-    bool bodyIsComplete(qint64 received) const;
-    void failTransfer(const QString &reason);
+    void completeBody();
+    void abandon(const QString &reason);
     void discardBody();
+    void endTransfer();
+    void reportDownloaded();
 
     QNetworkReply *reply = nullptr;
+    std::unique_ptr<ReplyBody> body;
     QFile outputFile;
     QString outputPath;
     QByteArray writeBuffer;
     QString writeError;
-    qint64 receivedBytes = 0;
     QElapsedTimer speedTimer;
     qint64 lastBytesReceived = 0;
     QByteArray memoryData;
     bool inMemory;
+    bool replyFinished = false;
     bool ended = false;
     const int writeThreshold = 33554432;
     const int maxDownloadBufferSize = 52428800;

@@ -1,5 +1,7 @@
 #include "body.h"
 
+#include "gzipbomb.h"
+
 #include <httplib.h>
 
 #include <fcntl.h>
@@ -40,14 +42,28 @@ std::optional<Body> Body::file(const std::string &path)
     return body;
 }
 
+Body Body::gzipBomb(std::uint64_t inflatedSize)
+{
+    Body body;
+    body.bomb = std::make_shared<const GzipBomb>(inflatedSize);
+    return body;
+}
+
 std::uint64_t Body::size() const
 {
+    if (bomb)
+        return bomb->size();
     return openFile ? openFile->size : text.size();
 }
 
 bool Body::send(std::uint64_t offset, std::uint64_t length, httplib::DataSink &sink) const
 {
     const size_t count = size_t(std::min({length, pieceSize, size() - std::min(offset, size())}));
+    if (bomb) {
+        std::vector<char> piece(count);
+        bomb->read(offset, count, piece.data());
+        return sink.write(piece.data(), count);
+    }
     if (!openFile)
         return sink.write(text.data() + offset, count);
     std::vector<char> &buffer = openFile->buffer;

@@ -9,8 +9,11 @@ namespace httplib {
 class DataSink;
 }
 
-// The bytes of a reply: a text in memory, or a file that is read from disk piece by piece
-// while it is sent, so bodies of several GiB never sit in memory.
+class GzipBomb;
+
+// The bytes of a reply: a text in memory, a file that is read from disk piece by piece
+// while it is sent, or a gzip bomb made up as it goes, so bodies of several GiB never sit
+// in memory.
 class Body
 {
 public:
@@ -21,6 +24,8 @@ public:
     explicit Body(std::string text = std::string());
     // The regular file at the path, opened now; empty when it is missing or unreadable.
     static std::optional<Body> file(const std::string &path);
+    // A gzip stream that inflates to `inflatedSize` zero bytes.
+    static Body gzipBomb(std::uint64_t inflatedSize);
 
     std::uint64_t size() const;
     // Sends the bytes from `offset` on, at most `length` of them; false when the file fails.
@@ -31,4 +36,5 @@ private:
 
     std::string text;
     std::shared_ptr<OpenFile> openFile;
+    std::shared_ptr<const GzipBomb> bomb;
 };

@@ -19,6 +19,7 @@ struct Reply {
 Reply textReply(int status, const std::string &contentType, std::string text);
 Reply notFound();
 
-// Puts the reply, bent by the rule, into the response. The body always goes out with a
-// Content-Length of its full size, so a cut body is visibly shorter than announced.
-void respond(Reply reply, const Rule &rule, httplib::Response &response);
+// Puts the reply, bent by the rule, into the response. A body of known size always goes out
+// with a Content-Length of its full size, so a cut body is visibly shorter than announced.
+// `target` is the request target as received, for an error page that echoes it.
+void respond(Reply reply, const Rule &rule, const std::string &target, httplib::Response &response);

@@ -7,17 +7,58 @@
 #include <mutex>
 #include <thread>
 
+namespace {
+
+// The longest a silent rule holds a request, as for the longest delay.
+constexpr auto longestSilence = std::chrono::minutes(10);
+
+// Holds a request without a byte in answer until the rules change, so a test's reset lets
+// the worker go; the client has long given up by then.
+void holdSilently(RuleBook &rules)
+{
+    const std::uint64_t generation = rules.generation();
+    const auto end = std::chrono::steady_clock::now() + longestSilence;
+    while (rules.generation() == generation && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+std::string noteOf(const Rule &rule)
+{
+    std::string note;
+    const auto add = [&note](const std::string &part) { note += (note.empty() ? "" : ", ") + part; };
+    if (rule.cutAfter >= 0)
+        add("cut after " + std::to_string(rule.cutAfter) + " bytes");
+    if (rule.endless)
+        add("endless body");
+    if (rule.gzipBomb > 0)
+        add("gzip bomb of " + std::to_string(rule.gzipBomb) + " bytes");
+    if (rule.dripMs > 0)
+        add("a byte every " + std::to_string(rule.dripMs) + " ms");
+    if (rule.echo)
+        add("target echoed");
+    if (!rule.setCookie.empty())
+        add("cookie set");
+    return note;
+}
+
+} // namespace
+
 httplib::Server::Handler served(ServerState &state, Route route)
 {
     return [&state, route = std::move(route)](const httplib::Request &request, httplib::Response &response) {
         const Incoming incoming = Incoming::from(request);
         state.requests.record(incoming);
         const Rule rule = state.rules.find(incoming.path);
+        if (rule.silent) {
+            holdSilently(state.rules);
+            response.status = 504;
+            logAnswer(incoming.method, incoming.path, response.status, "held silently until the rules changed");
+            return;
+        }
         if (rule.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
-        respond(route(incoming), rule, response);
-        logAnswer(incoming.method, incoming.path, response.status,
-                  rule.cutAfter >= 0 ? "cut after " + std::to_string(rule.cutAfter) + " bytes" : std::string());
+        respond(route(incoming), rule, request.target, response);
+        logAnswer(incoming.method, incoming.path, response.status, noteOf(rule));
     };
 }
 

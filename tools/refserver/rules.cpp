@@ -8,6 +8,9 @@
 namespace {
 
 constexpr int longestDelayMs = 10 * 60 * 1000;
+constexpr int longestDripMs = 60 * 1000;
+// 1 TiB of zeros: far more than any client takes in, still a small body (about 1 GiB).
+constexpr double largestBomb = 1099511627776.0;
 
 bool readInteger(const QJsonValue &value, double lowest, double highest, std::int64_t &result)
 {
@@ -16,6 +19,22 @@ bool readInteger(const QJsonValue &value, double lowest, double highest, std::in
         return false;
     result = std::int64_t(number);
     return true;
+}
+
+// A header value must stay on its line.
+bool isHeaderValue(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+bool readBool(const QJsonValue &value, bool &result)
+{
+    result = value.toBool();
+    return value.isBool();
 }
 
 } // namespace
@@ -34,7 +53,7 @@ bool parseRule(const std::string &json, std::string &path, Rule &rule, std::stri
         const QJsonValue value = it.value();
         std::int64_t number = 0;
         bool valid = true;
-        const char *expected = "";
+        const char *expected = "true or false";
         if (key == "path") {
             expected = "a text starting with /";
             valid = value.isString() && value.toString().startsWith('/');
@@ -47,14 +66,36 @@ bool parseRule(const std::string &json, std::string &path, Rule &rule, std::stri
             expected = "0 or an HTTP status from 100 to 599";
             valid = readInteger(value, 0, 599, number) && (number == 0 || number >= 100);
             rule.status = int(number);
-        } else if (key == "html" || key == "empty") {
-            expected = "true or false";
-            valid = value.isBool();
-            (key == "html" ? rule.html : rule.empty) = value.toBool();
+        } else if (key == "html") {
+            valid = readBool(value, rule.html);
+        } else if (key == "empty") {
+            valid = readBool(value, rule.empty);
+        } else if (key == "echo") {
+            valid = readBool(value, rule.echo);
+        } else if (key == "body") {
+            expected = "a text";
+            valid = value.isString();
+            rule.body = value.toString().toStdString();
+        } else if (key == "endless") {
+            valid = readBool(value, rule.endless);
+        } else if (key == "silent") {
+            valid = readBool(value, rule.silent);
         } else if (key == "cutAfter") {
             expected = "-1 or a whole number of bytes";
             valid = readInteger(value, -1, 9.0e15, number);
             rule.cutAfter = number;
+        } else if (key == "gzipBomb") {
+            expected = "0 or a whole number of bytes up to 1 TiB";
+            valid = readInteger(value, 0, largestBomb, number);
+            rule.gzipBomb = number;
+        } else if (key == "dripMs") {
+            expected = "a whole number of milliseconds from 0 to 60000";
+            valid = readInteger(value, 0, longestDripMs, number);
+            rule.dripMs = int(number);
+        } else if (key == "setCookie") {
+            expected = "a text on one line";
+            valid = value.isString() && isHeaderValue(value.toString());
+            rule.setCookie = value.toString().toStdString();
         } else {
             error = "unknown rule key \"" + key.toStdString() + "\"";
             return false;
@@ -68,8 +109,16 @@ bool parseRule(const std::string &json, std::string &path, Rule &rule, std::stri
         error = "a rule needs a \"path\"";
         return false;
     }
-    if (rule.html && rule.empty) {
-        error = "\"html\" and \"empty\" exclude each other";
+    if (int(rule.html) + int(rule.empty) + int(rule.echo) + int(rule.body.has_value()) > 1) {
+        error = "\"html\", \"empty\", \"echo\" and \"body\" exclude each other";
+        return false;
+    }
+    if (rule.gzipBomb > 0 && (rule.endless || rule.empty || rule.body || rule.cutAfter >= 0)) {
+        error = "\"gzipBomb\" excludes \"endless\", \"empty\", \"body\" and \"cutAfter\"";
+        return false;
+    }
+    if (rule.silent && object.size() > 2) {
+        error = "\"silent\" excludes every other key but \"path\"";
         return false;
     }
     return true;
@@ -79,12 +128,14 @@ void RuleBook::set(const std::string &path, const Rule &rule)
 {
     std::lock_guard<std::mutex> lock(mutex);
     rules[path] = rule;
+    ++changes;
 }
 
 void RuleBook::clear()
 {
     std::lock_guard<std::mutex> lock(mutex);
     rules.clear();
+    ++changes;
 }
 
 Rule RuleBook::find(const std::string &path)
@@ -92,4 +143,10 @@ Rule RuleBook::find(const std::string &path)
     std::lock_guard<std::mutex> lock(mutex);
     const auto it = rules.find(path);
     return it == rules.end() ? Rule() : it->second;
+}
+
+std::uint64_t RuleBook::generation()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return changes;
 }

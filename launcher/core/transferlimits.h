@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The most the launcher takes from a server, all in one place. Each size limit is far above
+// any real document, so only a broken or hostile server ever meets one. Bodies are counted
+// after decompression; a body that passes its limit fails like an unreachable server.
+struct SizeLimit {
+    const char *name; // names the limit in the log line of a body that passes it
+    qint64 bytes; // negative: no limit
+};
+
+namespace TransferLimits {
+
+constexpr qint64 mebibyte = 1024 * 1024;
+
+// server_ip.xml: a dozen short elements, about 1 KiB.
+constexpr SizeLimit masterService{"server_ip.xml", 1 * mebibyte};
+// launcher.xml: the versions and change lists of the release channels, a few KiB.
+constexpr SizeLimit updateDescription{"launcher.xml", 1 * mebibyte};
+// imageNews.png: a banner picture of a few hundred KiB.
+constexpr SizeLimit newsBanner{"imageNews.png", 16 * mebibyte};
+// The file manifest: about 200 bytes per file, so some tens of MiB for a very big game.
+constexpr SizeLimit manifest{"the file manifest", 128 * mebibyte};
+// Each reply of the game web service: a JSON object, a short XML document or a line of text.
+constexpr SizeLimit serviceReply{"a game web service reply", 1 * mebibyte};
+// Game files and the base game archive go to disk as they arrive: their size is not limited.
+constexpr SizeLimit streamedToDisk{"a file", -1};
+
+// A request is given up when less than stallBytes arrive in stallTimeoutMs, counted from the
+// request and then from each stallBytes received: a server that never answers, stops
+// mid-body or drips its body a byte at a time cannot hold a wait for ever.
+constexpr int stallTimeoutMs = 30000;
+constexpr qint64 stallBytes = 1024;
+
+} // namespace TransferLimits
