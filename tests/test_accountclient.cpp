@@ -1,13 +1,17 @@
 #include "accountclient.h"
+#include "echoreplyserver.h"
 #include "fixedreplyserver.h"
 #include "localdata.h"
+#include "loggedtext.h"
 #include "refserverprocess.h"
 #include "scripteddesktop.h"
 #include "serverdata.h"
+#include "shownservertext.h"
 #include "testfolder.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -35,6 +39,14 @@ struct Client {
 void clearLog()
 {
     QFile::remove("LOG.txt");
+}
+
+const QString cutMark = QString(QChar(0x2026));
+
+// A refusal carrying the given description.
+QByteArray refusal(const QByteArray &description)
+{
+    return "<r><UserId>0</UserId><Description>" + description + "</Description></r>";
 }
 
 } // namespace
@@ -207,6 +219,161 @@ private slots:
             QVERIFY(!folder.read("LOG.txt").contains("abc"));
             QVERIFY(folder.logLines().contains("check_user | LoginToken = \"[secret]\""));
         }
+    }
+
+    // Whatever the server sends back, LOG.txt holds no secret of the request or of a reply, and
+    // each event is one line of bounded length. "@port@" in the expected texts is the server's port.
+    void hostileRepliesLeaveNoSecretInTheLog_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("bodies");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("replyLine");
+        QTest::addColumn<QString>("tokenLogged");
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("description");
+
+        const QString service = "/quillan-race-core/Engine.svc/User/authenticateUser";
+        const auto replyLine = [](const QString &body) { return "authorization | reply = \"" + body + "\""; };
+        QTest::newRow("404 page echoing the request")
+            << QList<QByteArray>{"<html><head><title>404 Not Found</title></head>"
+                                 "<body>No resource at @target-escaped@</body></html>"}
+            << 404
+            << replyLine("<html><head><title>404 Not Found</title></head><body>No resource at " + service
+                         + "?email=[secret]&amp;password=[secret]</body></html>")
+            << "" << "" << "404 Not Found\nNo resource at " + service + "?email=[secret]&password=[secret]";
+        QTest::newRow("error page quoting the whole address")
+            << QList<QByteArray>{"<html><body>Cannot serve @address@ today</body></html>"} << 400
+            << replyLine("<html><body>Cannot serve [secret] today</body></html>") << "" << "" << "\n";
+        QTest::newRow("text quoting the decoded address")
+            << QList<QByteArray>{"Service Unavailable: @decoded@"} << 503 << replyLine("Service Unavailable: [secret]")
+            << "" << "" << "\n";
+        QTest::newRow("reply cut inside the token")
+            << QList<QByteArray>{"<LoginStatusVO><UserId>7</UserId><LoginToken>7c4a8d09ca3762af"} << 200
+            << replyLine("<LoginStatusVO><UserId>7</UserId><LoginToken>[secret]") << "" << "7" << "\n";
+        QTest::newRow("token element with a child")
+            << QList<QByteArray>{"<r xmlns:a=\"urn:a\"><a:LoginToken x=\"1\">7c4a8d09<b/>ca3762af</a:LoginToken></r>"}
+            << 200 << replyLine("<r xmlns:a=\"urn:a\"><a:LoginToken x=\"1\">[secret]</a:LoginToken></r>") << "[secret]"
+            << "" << "\n";
+        QTest::newRow("description quoting the token")
+            << QList<QByteArray>{"<r><UserId>0</UserId><LoginToken>9f86d081884c7d65</LoginToken>"
+                                 "<Description>Token 9f86d081884c7d65 is not valid here</Description></r>"}
+            << 200
+            << replyLine("<r><UserId>0</UserId><LoginToken>[secret]</LoginToken><Description>Token [secret] is not "
+                         "valid here</Description></r>")
+            << "[secret]" << "0" << "Token [secret] is not valid here";
+        QTest::newRow("token of an earlier sign-in quoted later")
+            << QList<QByteArray>{"<r><UserId>7</UserId><LoginToken>5f4dcc3b5aa765d61d83</LoginToken></r>",
+                                 refusal("Session 5f4dcc3b5aa765d61d83 has ended")}
+            << 200 << replyLine("<r><UserId>0</UserId><Description>Session [secret] has ended</Description></r>")
+            << "" << "0" << "Session [secret] has ended";
+        QTest::newRow("line breaks and escapes forging lines")
+            << QList<QByteArray>{"Service Unavailable\r\nInit ## Version: forged\x1b[2K"} << 503
+            << replyLine("Service Unavailable\\r\\nInit ## Version: forged\\x1b[2K") << "" << "" << "\n";
+        QTest::newRow("description of two lines")
+            << QList<QByteArray>{refusal("first\ncheck_user | UserId = \"1\"")} << 200
+            << replyLine("<r><UserId>0</UserId><Description>first\\ncheck_user | UserId = \"1\"</Description></r>")
+            << "" << "0" << "first\ncheck_user | UserId = \"1\"";
+        // Just under the size limit of a service reply: longer ones fail as no reply at all.
+        const QByteArray huge(900000, 'x');
+        const QString hugeLineStart = "authorization | reply = \"<r><UserId>0</UserId><Description>";
+        const int hugeKept = longestLoggedText - hugeLineStart.size();
+        QTest::newRow("huge refusal text")
+            << QList<QByteArray>{refusal(huge)} << 200
+            << hugeLineStart + QString(hugeKept, 'x')
+                   + QString(" [cut: %1 more characters]")
+                         .arg(huge.size() - hugeKept + QString("</Description></r>\"").size())
+            << "" << "0" << QString(longestShownServerText, 'x') + cutMark;
+        QTest::newRow("description of many lines")
+            << QList<QByteArray>{refusal(QByteArray("line\n").repeated(500))} << 200
+            << replyLine("<r><UserId>0</UserId><Description>" + QString("line\\n").repeated(500) + "</Description></r>")
+            << "" << "0" << QString("line\n").repeated(mostShownServerLines - 1) + "line" + cutMark;
+    }
+    void hostileRepliesLeaveNoSecretInTheLog()
+    {
+        QFETCH(QList<QByteArray>, bodies);
+        QFETCH(int, status);
+        QFETCH(QString, replyLine);
+        QFETCH(QString, tokenLogged);
+        QFETCH(QString, userId);
+        QFETCH(QString, description);
+        TestFolder folder;
+        EchoReplyServer server(bodies, status);
+        Client client(server.serverPortNumber());
+        const QString port = QString::number(server.serverPortNumber());
+        QString result;
+        for (int call = 1; call < bodies.size(); ++call)
+            QCOMPARE(client.accounts.check_user(email, passwordDigest(password), result), 0);
+        clearLog();
+        QCOMPARE(client.accounts.check_user(email, passwordDigest(password), result), 1);
+        QCOMPARE(result, QString(description).replace("@port@", port));
+
+        const QString loggedDescription = QString(result).replace('\n', "\\n");
+        QCOMPARE(folder.logLines(), (QStringList{"check_user | authorization...",
+                                                 "authorization | receiving the information...",
+                                                 "authorization | done, data processing",
+                                                 replyLine,
+                                                 "check_user | LoginToken = \"" + tokenLogged + "\"",
+                                                 "check_user | UserId = \"" + userId + "\"",
+                                                 "check_user | Description = \"" + loggedDescription + "\""}));
+        const QByteArray log = folder.read("LOG.txt");
+        QVERIFY(log.size() < 7 * 100 + 2 * longestLoggedText);
+        for (const QByteArray &secret : {passwordDigest(password).toLatin1(), QByteArray("racer%40example.org"),
+                                          QByteArray("127.0.0.1"), QByteArray("7c4a8d09"), QByteArray("ca3762af"),
+                                          QByteArray("9f86d081884c7d65"), QByteArray("5f4dcc3b5aa765d61d83")})
+            QVERIFY2(!log.contains(secret), secret.constData());
+    }
+
+    void cutSignInFromTheServerLeavesNoTokenInTheLog()
+    {
+        TestFolder folder;
+        RefServerProcess server(folder.filePath("server"));
+        Client client(server.port());
+        QString description;
+        QVERIFY(client.accounts.registration(email, passwordDigest(password), description));
+        const QByteArray tokenStart = "<LoginStatusVO><UserId>1</UserId><LoginToken>";
+        server.rule({{"path", "/quillan-race-core/Engine.svc/User/authenticateUser"},
+                     {"cutAfter", tokenStart.size() + 12}});
+        clearLog();
+        QVERIFY(client.accounts.check_user(email, passwordDigest(password), description) != 0);
+        const QString log = QString::fromUtf8(folder.read("LOG.txt"));
+        QVERIFY(!log.isEmpty());
+        QVERIFY2(!QRegularExpression("<LoginToken>(?!\\[secret\\])").match(log).hasMatch(), qPrintable(log));
+        QVERIFY(!log.contains(passwordDigest(password)));
+    }
+
+    void serverTextsShownToThePlayerAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ordinary text") << QByteArray("A password recovery link has been sent.")
+                                       << "A password recovery link has been sent.";
+        QTest::newRow("longest text shown whole") << QByteArray(longestShownServerText, 'r')
+                                                  << QString(longestShownServerText, 'r');
+        QTest::newRow("huge text") << QByteArray(900000, 'r') << QString(longestShownServerText, 'r') + cutMark;
+        QTest::newRow("many lines") << QByteArray("a\n").repeated(300)
+                                    << QString("a\n").repeated(mostShownServerLines - 1) + "a" + cutMark;
+        QTest::newRow("character outside the basic plane not split")
+            << QByteArray(longestShownServerText - 1, 'r') + "\xf0\x9f\x98\x80"
+            << QString(longestShownServerText - 1, 'r') + cutMark;
+        QTest::newRow("the query form of the e-mail echoed")
+            << QByteArray("Unknown form email=racer%40example.org") << "Unknown form email=[secret]";
+    }
+    void serverTextsShownToThePlayerAreBounded()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        TestFolder folder;
+        EchoReplyServer server({reply});
+        Client client(server.serverPortNumber());
+        QCOMPARE(client.accounts.forgotPassword(email), shown);
+
+        EchoReplyServer refusing({refusal(reply)});
+        Client registering(refusing.serverPortNumber());
+        QString description;
+        QVERIFY(!registering.accounts.registration(email, passwordDigest(password), description));
+        QCOMPARE(description, shown);
+        for (const QString &line : folder.logLines())
+            QVERIFY(line.size() <= longestLoggedText + 40);
     }
 
     void noReplyMeansTheServerIsAway()

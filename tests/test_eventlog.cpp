@@ -1,14 +1,62 @@
 #include "eventlog.h"
+#include "launchersettings.h"
+#include "localdata.h"
+#include "loggedtext.h"
+#include "scripteddesktop.h"
 #include "testfolder.h"
 
 #include <QDir>
 #include <QtTest>
+
+#include <memory>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace {
+
+QStringList debugMessages;
+
+void recordDebugMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    debugMessages.append(message);
+}
+
+// The debug output of the calls made while it lives.
+class DebugCapture
+{
+public:
+    DebugCapture()
+        : previous(qInstallMessageHandler(recordDebugMessage))
+    {
+        debugMessages.clear();
+    }
+    ~DebugCapture() { qInstallMessageHandler(previous); }
+
+private:
+    QtMessageHandler previous;
+};
+
+const QString cutNote = QStringLiteral(" [cut: %1 more characters]");
+
+#ifndef Q_OS_WIN
+QString linkNote(const QString &target)
+{
+    return "Init !! LOG.txt was a symbolic link to '" + QFileInfo(target).absoluteFilePath()
+           + "'; it was replaced by a new file.";
+}
+#endif
+
+} // namespace
 
 class TestEventLog : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Q_INIT_RESOURCE(resources); }
+
     void linesAreAppendedExactly()
     {
         TestFolder folder;
@@ -41,6 +89,195 @@ private slots:
         writeLog("Init ## Booting UI...");
         QVERIFY(QFileInfo("LOG.txt").isDir());
         QVERIFY(QDir("LOG.txt").isEmpty());
+    }
+
+    void everyTextIsOneLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("line feed forging a line") << "check_user | Description = \"a\nInit ## Version: forged\""
+                                                  << "check_user | Description = \"a\\nInit ## Version: forged\"";
+        QTest::newRow("carriage return") << "x\r\ny\rz" << "x\\r\\ny\\rz";
+        QTest::newRow("terminal escape") << "red \x1b[31mtext\x1b[0m" << "red \\x1b[31mtext\\x1b[0m";
+        QTest::newRow("tab, nul, bell, delete")
+            << QString("a\tb") + QChar(0) + "c\ad\x7f" << "a\\tb\\x00c\\x07d\\x7f";
+        QTest::newRow("next line, line and paragraph separators")
+            << QString("a") + QChar(0x85) + "b" + QChar(0x2028) + "c" + QChar(0x2029) << "a\\x85b\\u2028c\\u2029";
+        QTest::newRow("printable text stays as it is")
+            << QString::fromUtf8("FileChecker | 'C:\\Игры\\nfsw.exe' [ok] \\n 😀")
+            << QString::fromUtf8("FileChecker | 'C:\\Игры\\nfsw.exe' [ok] \\n 😀");
+        QTest::newRow("longest text kept whole") << QString(longestLoggedText, 'a') << QString(longestLoggedText, 'a');
+        QTest::newRow("huge refusal cut")
+            << "reply = " + QString(2300000, 'b')
+            << "reply = " + QString(longestLoggedText - 8, 'b') + cutNote.arg(2300000 - longestLoggedText + 8);
+        QTest::newRow("escape never split by the cut")
+            << QString(longestLoggedText - 2, 'c') + "\n\n" << QString(longestLoggedText - 2, 'c') + "\\n" + cutNote.arg(1);
+        QTest::newRow("character outside the basic plane never split by the cut")
+            << QString(longestLoggedText - 1, 'd') + QString::fromUtf8("😀")
+            << QString(longestLoggedText - 1, 'd') + cutNote.arg(2);
+    }
+    void everyTextIsOneLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        TestFolder folder;
+        DebugCapture debug;
+        writeLog(text);
+        QCOMPARE(folder.logLines(), QStringList{asLogged(logged)});
+        QCOMPARE(debugMessages.size(), 1);
+        QVERIFY(!debugMessages[0].contains('\n'));
+        QVERIFY(folder.read("LOG.txt").size() < longestLoggedText * 4 + 100);
+    }
+
+    void folderNameInASettingCannotForgeLines()
+    {
+        TestFolder folder;
+        updateSettingsLauncher("path_to_game", "/games/a\r\nInit ## Version: forged\x1b[1A/nfsw.exe");
+        const QStringList lines = folder.logLines();
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.first(), QString("updateSettingsLauncher('path_to_game', "
+                                        "'/games/a\\r\\nInit ## Version: forged\\x1b[1A/nfsw.exe')"));
+        QVERIFY(lines.filter("Init ## Version").size() == 1);
+    }
+
+    void secretsNeverReachTheLog_data()
+    {
+        QTest::addColumn<QStringList>("secrets");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        const QString digest = "2bb80d537b1da3e38bd30361aa855686bde0eacd";
+        const QString address =
+            "http://127.0.0.1:9/quillan-race-core/Engine.svc/User/authenticateUser?email=racer%40example.org&password="
+            + digest;
+        QTest::newRow("digest echoed in an error page")
+            << QStringList{digest} << "authorization | reply = \"<p>No page for ?email=a&amp;password=" + digest + "</p>\""
+            << "authorization | reply = \"<p>No page for ?email=a&amp;password=[secret]</p>\"";
+        QTest::newRow("address masked whole, whichever was learned first")
+            << QStringList{"racer%40example.org", digest, address} << "Error transferring " + address + " - not found"
+            << "Error transferring [secret] - not found";
+        QTest::newRow("every occurrence, on a line of any area")
+            << QStringList{"0f1e2d3c4b5a69788796a5b4c3d2e1f0"}
+            << "check_user | Description = \"token 0f1e2d3c4b5a69788796a5b4c3d2e1f0 (0f1e2d3c4b5a69788796a5b4c3d2e1f0)\""
+            << "check_user | Description = \"token [secret] ([secret])\"";
+        QTest::newRow("masked before the cut, so no part of it is left")
+            << QStringList{"ffeeddccbbaa99887766554433221100ffeeddcc"}
+            << QString(longestLoggedText - 4, 'e') + "ffeeddccbbaa99887766554433221100ffeeddcc"
+            << QString(longestLoggedText - 4, 'e') + "[sec" + cutNote.arg(4);
+        QTest::newRow("secret holding a line break")
+            << QStringList{"line\none"} << "a line\none b" << "a [secret] b";
+        QTest::newRow("texts too short to hide anything are left alone")
+            << QStringList{"", "1", "ok", "set"} << "set_start_window | ok 1" << "set_start_window | ok 1";
+    }
+    void secretsNeverReachTheLog()
+    {
+        QFETCH(QStringList, secrets);
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        TestFolder folder;
+        for (const QString &secret : secrets)
+            addLogSecret(secret);
+        DebugCapture debug;
+        writeLog(text);
+        QCOMPARE(folder.logLines(), QStringList{logged});
+        QCOMPARE(debugMessages.size(), 1);
+        for (const QString &secret : secrets) {
+            if (secret.size() >= 4) {
+                QVERIFY(!folder.read("LOG.txt").contains(secret.toUtf8()));
+                QVERIFY(!debugMessages[0].contains(secret));
+            }
+        }
+    }
+
+    // A link planted as LOG.txt, pointing at a file or at nothing, found by the first line of
+    // the run (the settings loader's, before the reset) or by the reset itself.
+    void logIsNeverWrittenThroughALink_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::addColumn<bool>("foundByTheReset");
+        QTest::newRow("link to a file, found by the settings loader") << false << false;
+        QTest::newRow("dangling link, found by the settings loader") << true << false;
+        QTest::newRow("link to a file, found by the reset") << false << true;
+        QTest::newRow("dangling link, found by the reset") << true << true;
+    }
+    void logIsNeverWrittenThroughALink()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Symbolic links need a privilege on Windows");
+#else
+        QFETCH(bool, dangling);
+        QFETCH(bool, foundByTheReset);
+        TestFolder folder;
+        QVERIFY(QDir().mkdir("elsewhere"));
+        const QString target = folder.filePath("elsewhere/authorized_keys");
+        if (!dangling)
+            folder.write("elsewhere/authorized_keys", "ssh-ed25519 AAAA keep\n");
+        const auto plantLink = [&] {
+            QFile::remove("LOG.txt");
+            QVERIFY(QFile::link(target, "LOG.txt"));
+        };
+
+        ScriptedDesktop desktop;
+        std::unique_ptr<LocalData> data;
+        if (foundByTheReset)
+            data = std::make_unique<LocalData>(&desktop);
+        plantLink();
+        if (!foundByTheReset) {
+            // A first run: the settings loader logs that settings.xml is missing.
+            data = std::make_unique<LocalData>(&desktop);
+        }
+        data->resetLog();
+        writeLog("Init ## Version: Tavrix 2.4.1");
+
+        QVERIFY(desktop.shown.isEmpty());
+        QVERIFY(!QFileInfo("LOG.txt").isSymLink());
+        QVERIFY(QFileInfo("LOG.txt").isFile());
+        QCOMPARE(folder.logLines(), (QStringList{linkNote(target), "Init ## Version: Tavrix 2.4.1"}));
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(target));
+        else
+            QCOMPARE(folder.read("elsewhere/authorized_keys"), QByteArray("ssh-ed25519 AAAA keep\n"));
+#endif
+    }
+
+    void linkPlantedDuringTheRunIsReplacedToo()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Symbolic links need a privilege on Windows");
+#else
+        TestFolder folder;
+        writeLog("Init ## first");
+        folder.write("target.txt", "keep");
+        QVERIFY(QFile::remove("LOG.txt"));
+        QVERIFY(QFile::link(folder.filePath("target.txt"), "LOG.txt"));
+        writeLog("Info ## Server stats has been updated.");
+        QCOMPARE(folder.read("target.txt"), QByteArray("keep"));
+        QCOMPARE(folder.logLines(),
+                 (QStringList{linkNote(folder.filePath("target.txt")), "Info ## Server stats has been updated."}));
+#endif
+    }
+
+    void linkThatCannotBeRemovedIsNeverWritten()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Symbolic links need a privilege on Windows");
+#else
+        if (geteuid() == 0)
+            QSKIP("root removes entries of a read-only folder");
+        TestFolder folder;
+        folder.write("target.txt", "keep");
+        QVERIFY(QDir().mkdir("locked"));
+        QVERIFY(QFile::link(folder.filePath("target.txt"), "locked/LOG.txt"));
+        QVERIFY(QFile::setPermissions("locked", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QDir::setCurrent("locked");
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        data.resetLog();
+        writeLog("Init ## Version: Tavrix 2.4.1");
+        QDir::setCurrent(folder.path());
+        QFile::setPermissions("locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(desktop.texts(), QStringList{"cannot_reset_the_log_file_msg"});
+        QCOMPARE(folder.read("target.txt"), QByteArray("keep"));
+#endif
     }
 };
 

@@ -10,7 +10,9 @@ class ServerData;
 QString passwordDigest(const QString &password);
 
 // Client of the game server's account service. Each call signs in (or registers) afresh
-// and waits for its own reply; nothing is kept between calls.
+// and waits for its own reply; nothing is kept between calls, except that the digest, the
+// e-mail as sent, the request address and each token received are made secrets of the log.
+// Description and the recovery reply come cut for a message box (shownservertext.h).
 class AccountClient
 {
 public:
