@@ -201,7 +201,9 @@ private slots:
         QVERIFY(set >= 0);
         QCOMPARE(lines.value(set + 1), QString("changeLanguage | language not found"));
         QCOMPARE(text(window, "label"), QString("Путь к игре:"));
-        QCOMPARE(text(window, "load_msg"), QString("Подключение..."));
+        // The loading page tells why it stays and offers to try again.
+        QCOMPARE(text(window, "load_msg"), QString("Нет соединения с сервером."));
+        QCOMPARE(text(window, "load_retry_button"), QString("Повторить"));
         QCOMPARE(getSettingsLauncher("language"), QString());
         QVERIFY(folder.read("settings.xml").contains("<language></language>")
                 || folder.read("settings.xml").contains("<language/>"));
@@ -265,7 +267,8 @@ private slots:
             {"basic_text_5", "Screen windowed"},
             {"Servername_3", "Settings"},
             {"label_6", "If you have any problems with the Launcher or with the game, feel free to contact us:"},
-            {"load_msg", "Connecting..."},
+            {"load_msg", "No connection to server."},
+            {"load_retry_button", "Try again"},
             // No English text: the key shows.
             {"PLAY", "PLAY"},
             {"NEWS_text", "NEWS"},

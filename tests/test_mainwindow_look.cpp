@@ -1,6 +1,7 @@
 #include "launchersettings.h"
 #include "mainwindow.h"
 #include "programnames.h"
+#include "refserverprocess.h"
 #include "scripteddesktop.h"
 #include "stylemarking.h"
 #include "testfolder.h"
@@ -9,12 +10,20 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
+
+quint16 serverPort = 0;
+const QString masterServicePath = "/tavrix/server_ip.xml";
 
 bool isInScrollArea(QWidget *widget, QWidget *page)
 {
@@ -74,8 +83,24 @@ class TestMainWindowLook : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir serverData;
+    std::unique_ptr<RefServerProcess> server;
+
 private slots:
-    void initTestCase() { Q_INIT_RESOURCE(resources); }
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        QVERIFY(serverPort != 0);
+        QDir().mkpath(serverData.filePath("content"));
+        QFile master(serverData.filePath("content/server_ip.xml"));
+        QVERIFY(master.open(QIODevice::WriteOnly));
+        master.write("<servers><ip_server>127.0.0.1</ip_server><game_port_server>" + QByteArray::number(serverPort)
+                     + "</game_port_server></servers>");
+        master.close();
+        server = std::make_unique<RefServerProcess>(serverData.path(),
+                                                    QStringList{"--port", QString::number(serverPort)});
+        QVERIFY(server->isRunning());
+    }
 
     void everyPageFits_data()
     {
@@ -91,6 +116,9 @@ private slots:
         folder.write("settings.xml", "<SETTINGS><language>" + language.toUtf8()
                                          + "</language><path_to_game>C:/Games/Need for Speed World/nfsw.exe"
                                            "</path_to_game></SETTINGS>");
+        // The master service fails at start-up: the loading page offers to try again.
+        server->reset();
+        server->rule(QJsonObject{{"path", masterServicePath}, {"status", 503}});
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -109,9 +137,22 @@ private slots:
                 problems << name + QStringLiteral(": ") + problem;
         };
 
+        // Each wait is looked at while it runs, 400 ms into a reply that takes 1.5 s.
+        auto lookWhileWaiting = [&](const QString &name, QWidget *page, const QString &slowPath, const char *button) {
+            server->reset();
+            server->rule(QJsonObject{{"path", slowPath}, {"delayMs", 1500}});
+            QTimer::singleShot(400, [&, name, page] { look(name, page); });
+            playerClick(window.findChild<QWidget *>(button));
+        };
+
         look("loading", status->widget(1));
-        status->setCurrentIndex(2);
+        lookWhileWaiting("loading-retry", status->widget(1), masterServicePath, "load_retry_button");
+        QCOMPARE(status->currentIndex(), 2);
         look("authorization", status->widget(2));
+        window.findChild<QLineEdit *>("auth_auth_email_lineEdit")->setText("racer@example.org");
+        window.findChild<QLineEdit *>("auth_auth_pass_lineEdit")->setText("secret");
+        lookWhileWaiting("authorization-waiting", status->widget(2),
+                         "/quillan-race-core/Engine.svc/User/authenticateUser", "auth_auth_send_button");
         status->setCurrentIndex(0);
         click("play_button");
         look("play", main->widget(0));
@@ -130,6 +171,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    return runWindowTest<TestMainWindowLook>(argc, argv, unreachableHost());
+    serverPort = freeLoopbackPort();
+    return runWindowTest<TestMainWindowLook>(argc, argv, "http://127.0.0.1:" + QByteArray::number(serverPort));
 }
 #include "test_mainwindow_look.moc"

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <JlCompress.h>
 
@@ -133,6 +134,58 @@ private slots:
         // The bar followed the two records of the check and is gone once the game has ended.
         QCOMPARE(child<QProgressBar>(window, "launch_progress")->maximum(), 2);
         QVERIFY(child(window, "launch_progress")->isHidden());
+    }
+
+    // A statistics tick that comes while PLAY waits for a download is left to a later tick: a
+    // game server that does not answer can then never hold a download that has ended.
+    void statisticsTickDuringAWaitIsLeftToALaterTick()
+    {
+        TestFolder folder;
+        startIn(folder);
+        QVERIFY(writeFile(folder.filePath("game/GLOBAL/track.bin"), "damaged"));
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(child<QStackedWidget>(window, "StatusFrame")->currentIndex(), 0);
+        QTimer *statistics = nullptr;
+        for (QTimer *timer : window.findChildren<QTimer *>()) {
+            if (timer->interval() == 60000)
+                statistics = timer;
+        }
+        QVERIFY(statistics);
+        statistics->setInterval(100);
+        const QString information = "/quillan-race-core/Engine.svc/GetServerInformation";
+        auto asked = [&] {
+            int count = 0;
+            for (const QJsonValue &request : server->requests())
+                count += request.toObject().value("path").toString() == information;
+            return count;
+        };
+        const QString refreshed = "Info ## Server stats has been updated.";
+        const int refreshesBefore = folder.logLines().count(refreshed);
+        int ticksWhilePlaying = 0;
+        connect(statistics, &QTimer::timeout, this, [&] {
+            const QStringList lines = folder.logLines();
+            ticksWhilePlaying += lines.contains("on_PLAY_clicked") && !lines.contains("on_PLAY_clicked() | done");
+        });
+        server->reset();
+        server->rule(QJsonObject{{"path", "/files/game/GLOBAL/track.bin"}, {"delayMs", 2500}});
+        server->rule(QJsonObject{{"path", information}, {"delayMs", 3000}});
+
+        // The handler of the player's click runs until the game has been started.
+        playerClick(child(window, "PLAY"));
+        server->reset();
+        const QStringList lines = folder.logLines();
+        const int played = lines.indexOf("on_PLAY_clicked");
+        const int started = lines.indexOf("on_PLAY_clicked() | done");
+        QVERIFY(played > 0 && started > played);
+        QVERIFY(ticksWhilePlaying > 0);
+        QCOMPARE(lines.mid(played, started - played).count(refreshed), 0);
+        QCOMPARE(folder.read("game/GLOBAL/track.bin"), gameData);
+        QTRY_VERIFY(QFile::exists(folder.filePath("arguments.txt")));
+        QVERIFY(waitForIdle(window));
+        QTRY_VERIFY(folder.logLines().count(refreshed) > refreshesBefore + 1);
+        QTRY_VERIFY(asked() > 1);
     }
 
     void exitCodesGetTheirReaction_data()
@@ -329,6 +382,13 @@ private slots:
             QCOMPARE(getSettingsLauncher("path_to_game"), folder.filePath("installed/nfsw.exe"));
             QCOMPARE(folder.read("installed/GLOBAL/track.bin"), gameData);
         }
+        // A failed download is followed by the unpacking's own failure; it must reach this
+        // row's desktop, not a dead one.
+        QVERIFY(QTest::qWaitFor([&] {
+            const QStringList lines = folder.logLines();
+            return lines.filter(" archive unpacking started.").size()
+                   == lines.filter(QRegularExpression(" archive unpacking (finished|failed)\\.$")).size();
+        }));
     }
 
     void reinstallRequestWithoutArchiveLinkIsSwitchedOff()

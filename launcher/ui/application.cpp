@@ -4,7 +4,7 @@
 #include <QStandardPaths>
 
 Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv)
+    : EventNestingApplication(argc, argv)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     QDir().mkpath(folder);

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QApplication>
+#include "eventnesting.h"
+
 #include <QLockFile>
 
 #include <memory>
 
 // The launcher's application object; it also keeps a second launcher of the same user
 // from starting.
-class Application : public QApplication
+class Application : public EventNestingApplication
 {
     Q_OBJECT
 

@@ -4,7 +4,9 @@
 #include "accountclient.h"
 #include "anticheat.h"
 #include "eventlog.h"
+#include "eventnesting.h"
 #include "fileutil.h"
+#include "interruptedupdate.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "programnames.h"
@@ -23,6 +25,8 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
+    // The start-up waits like a handler: a statistics tick during its waits counts as nested.
+    const HandlerLevel startUp;
     // The catalogues live in this library; whoever builds a window gets them.
     Q_INIT_RESOURCE(translations);
     // The form is laid out for the widths of the Windows dialog font; elsewhere the
@@ -51,6 +55,7 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     changeLanguage(getSettingsLauncher(QStringLiteral("language")), false);
     applyLaunchArguments();
     show();
+    finishInterruptedUpdate(localData);
     checkUpdaterPresence();
     accountClient = new AccountClient(serverData, localData);
     statsTimer = new QTimer(this);

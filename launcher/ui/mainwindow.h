@@ -3,6 +3,7 @@
 #include "gamesettings.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 
 #include <memory>
@@ -12,6 +13,7 @@ class Anticheat;
 class Desktop;
 class FileDownloader;
 class LocalData;
+class QPushButton;
 class QTimer;
 class QTranslator;
 class ServerData;
@@ -71,6 +73,7 @@ private slots:
     void on_reinstall_check_clicked();
     void on_gs_button_clicked();
     void on_save_button_clicked();
+    void on_load_retry_button_clicked();
 
 public slots:
     void on_PLAY_clicked();
@@ -86,6 +89,34 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The arguments of a sign-in check, kept when the master service fails so it can be tried again.
+    struct AccountCheck {
+        QString email;
+        QString digest;
+        bool saveCredentials = false;
+        bool reportRefusal = false;
+    };
+    // While it lives, the buttons that send requests to the account service take no clicks,
+    // the one that sent this request says that it waits, and so does the mouse pointer.
+    class RequestWait
+    {
+    public:
+        RequestWait(MainWindow *window, QObject *sentBy);
+        ~RequestWait();
+        RequestWait(const RequestWait &) = delete;
+        RequestWait &operator=(const RequestWait &) = delete;
+
+    private:
+        MainWindow *window;
+    };
+
+    // -1 when the master service failed, otherwise the result of check_user.
+    int checkAccount(const QString &email, const QString &digest, QString &description);
+    void acceptAccount(const QString &email, const QString &digest, bool saveCredentials);
+    void showMasterServiceFailure(const AccountCheck &check);
+    void showConnectionState();
+    void showRequestWaiting();
+    QList<QPushButton *> requestButtons() const;
     void connectEnterKeys();
     void applyLaunchArguments();
     void checkUpdaterPresence();
@@ -111,4 +142,11 @@ private:
     QTranslator *translator = nullptr;
     LocalData *localData;
     Anticheat *anticheat = nullptr;
+    // Set while the loading page tells that the master service failed.
+    bool masterServiceFailed = false;
+    AccountCheck failedCheck;
+    // While a request to the account service runs: how many, the button that sent it, its caption.
+    int requestsWaiting = 0;
+    QPointer<QPushButton> waitingButton;
+    QString waitingButtonCaption;
 };

@@ -28,26 +28,20 @@ bool MainWindow::set_start_window(const QString &email, const QString &digest, b
                                   bool reportRefusal)
 {
     writeLog(QStringLiteral("Changing a stacked widget"));
-    if (!serverData->checkMasterService()) {
-        ui->StatusFrame->setCurrentIndex(LoadingPage);
-        localData->showMessage(tr("server_not_found"));
-        return false;
-    }
     QString description;
-    switch (accountClient->check_user(email, digest, description)) {
-    case 0:
-        if (saveCredentials) {
-            writeLog(QStringLiteral("set_start_window | check_user return 0"));
-            updateSettingsLauncher(QStringLiteral("login"), email);
-            updateSettingsLauncher(QStringLiteral("pass"), digest);
+    int result = 0;
+    {
+        const RequestWait wait(this, sender());
+        result = checkAccount(email, digest, description);
+        if (result == 0) {
+            acceptAccount(email, digest, saveCredentials);
+            return true;
         }
-        on_play_button_clicked();
-        onChangeActualServerStats();
-        ui->StatusFrame->setCurrentIndex(MainPage);
-        startNewsBanner();
-        writeLog(QStringLiteral("set_start_window | set images"));
-        writeLog(QStringLiteral("set_start_window | done"));
-        return true;
+    }
+    switch (result) {
+    case -1:
+        showMasterServiceFailure({email, digest, saveCredentials, reportRefusal});
+        return false;
     case 1:
         writeLog(QStringLiteral("set_start_window | check_user return 1"));
         ui->StatusFrame->setCurrentIndex(AuthorizationPage);
@@ -64,6 +58,52 @@ bool MainWindow::set_start_window(const QString &email, const QString &digest, b
         localData->showMessage(tr("server_not_found"));
         return false;
     }
+}
+
+int MainWindow::checkAccount(const QString &email, const QString &digest, QString &description)
+{
+    masterServiceFailed = false;
+    showConnectionState();
+    if (!serverData->checkMasterService())
+        return -1;
+    return accountClient->check_user(email, digest, description);
+}
+
+void MainWindow::acceptAccount(const QString &email, const QString &digest, bool saveCredentials)
+{
+    if (saveCredentials) {
+        writeLog(QStringLiteral("set_start_window | check_user return 0"));
+        updateSettingsLauncher(QStringLiteral("login"), email);
+        updateSettingsLauncher(QStringLiteral("pass"), digest);
+    }
+    on_play_button_clicked();
+    onChangeActualServerStats();
+    ui->StatusFrame->setCurrentIndex(MainPage);
+    startNewsBanner();
+    writeLog(QStringLiteral("set_start_window | set images"));
+    writeLog(QStringLiteral("set_start_window | done"));
+}
+
+// The loading page tells why it stays and offers to try the same check again.
+void MainWindow::showMasterServiceFailure(const AccountCheck &check)
+{
+    failedCheck = check;
+    masterServiceFailed = true;
+    showConnectionState();
+    ui->StatusFrame->setCurrentIndex(LoadingPage);
+    localData->showMessage(tr("server_not_found"));
+}
+
+void MainWindow::showConnectionState()
+{
+    ui->load_msg->setText(masterServiceFailed ? tr("server_not_found") : tr("load_msg"));
+    ui->load_retry_button->setVisible(masterServiceFailed);
+}
+
+void MainWindow::on_load_retry_button_clicked()
+{
+    writeLog(QStringLiteral("on_load_retry_button_clicked"));
+    set_start_window(failedCheck.email, failedCheck.digest, failedCheck.saveCredentials, failedCheck.reportRefusal);
 }
 
 void MainWindow::on_auth_auth_send_button_clicked()
@@ -97,7 +137,12 @@ void MainWindow::on_auth_reg_send_button_clicked()
         return;
     }
     QString description;
-    if (accountClient->registration(email, passwordDigest(password), description))
+    bool registered = false;
+    {
+        const RequestWait wait(this, ui->auth_reg_send_button);
+        registered = accountClient->registration(email, passwordDigest(password), description);
+    }
+    if (registered)
         localData->showMessage(tr("successfully_registered"));
     else if (description == QLatin1String("Registration Error: Email already exists!"))
         localData->showMessage(tr("email_already_exists"));
@@ -117,7 +162,11 @@ void MainWindow::recoverPassword()
         localData->showMessage(tr("enter_recovery_mail"));
         return;
     }
-    const QString reply = accountClient->forgotPassword(email);
+    QString reply;
+    {
+        const RequestWait wait(this, sender());
+        reply = accountClient->forgotPassword(email);
+    }
     localData->showMessage(reply.isEmpty() ? tr("server_not_found") : reply);
 }
 

@@ -44,6 +44,8 @@ void MainWindow::refreshDynamicTexts()
     ui->Online_value->setText(serverData->onlineText);
     ui->Ping_value->setText(serverData->pingText);
     ui->Registered_value->setText(serverData->registeredText);
+    showConnectionState();
+    showRequestWaiting();
 }
 
 void MainWindow::on_change_lang_ru_clicked()

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "eventnesting.h"
+
 #include <QAbstractButton>
-#include <QApplication>
 #include <QByteArray>
 #include <QtTest>
 
@@ -17,7 +18,9 @@ using socklen_t = int;
 
 // Runs a test class that builds real main windows. The launcher inside sees the launch
 // letter "d" and host as its command line, so every request it makes goes to that host on
-// loopback and no update check runs; the test's own arguments go to Qt Test.
+// loopback and no update check runs; the test's own arguments go to Qt Test. The application
+// object is the window's own kind, so a click sent as an event runs as a handler, as a
+// player's does, and what arrives during its waits runs nested inside it.
 template <typename Test>
 int runWindowTest(int argc, char **argv, const QByteArray &host)
 {
@@ -26,7 +29,7 @@ int runWindowTest(int argc, char **argv, const QByteArray &host)
     QByteArray directHost(host);
     char *launcherArgv[] = {program.data(), mode.data(), directHost.data(), nullptr};
     int launcherArgc = 3;
-    QApplication app(launcherArgc, launcherArgv);
+    EventNestingApplication app(launcherArgc, launcherArgv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     Test test;
     return QTest::qExec(&test, argc, argv);
@@ -46,6 +49,15 @@ template <typename Window>
 void click(Window &window, const char *name)
 {
     child<QAbstractButton>(window, name)->click();
+}
+
+// A click as the player makes it: through the window system into the window, which hands it
+// to the widget under the pointer. The button's handler runs before this returns.
+inline void playerClick(QWidget *widget)
+{
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(top, widget->rect().center()));
 }
 
 // A loopback port where nothing listens: every request is refused at once.
