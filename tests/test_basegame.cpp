@@ -1,3 +1,4 @@
+#include "diskofitsown.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "refserverprocess.h"
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #ifndef Q_OS_WIN
@@ -64,6 +66,8 @@ struct Installation {
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<ZipArchive::Entry>)
+
 class TestBaseGame : public QObject
 {
     Q_OBJECT
@@ -77,7 +81,11 @@ class TestBaseGame : public QObject
     }
 
 private slots:
-    void initTestCase() { Q_INIT_RESOURCE(resources); }
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        Q_INIT_RESOURCE(translations);
+    }
 
     void answeringNoChangesNothing()
     {
@@ -249,15 +257,31 @@ private slots:
         QCOMPARE(server.requests().at(0)["path"].toString(), QString("/files/GameBaseFiles.zip"));
     }
 
+    void refusedArchiveWritesNothing_data()
+    {
+        QTest::addColumn<QList<ZipArchive::Entry>>("entries");
+        QTest::addColumn<QString>("plantedLink");
+        QTest::newRow("symbolic link entry")
+            << QList<ZipArchive::Entry>{{"nfsw.exe", "program"}, {"GLOBAL", "..", ZipArchive::symlinkMode}, {"GLOBAL/evil.txt", "evil"}}
+            << QString();
+        QTest::newRow("an entry named .") << QList<ZipArchive::Entry>{{"nfsw.exe", "program"}, {".", "evil"}} << QString();
+#ifndef Q_OS_WIN
+        QTest::newRow("a linked folder already in the folder")
+            << QList<ZipArchive::Entry>{{"nfsw.exe", "program"}, {"GLOBAL/evil.txt", "evil"}} << "GLOBAL";
+#endif
+    }
     void refusedArchiveWritesNothing()
     {
+        QFETCH(QList<ZipArchive::Entry>, entries);
+        QFETCH(QString, plantedLink);
         TestFolder folder;
-        QVERIFY(ZipArchive::make(serverFolder(folder) + "/files/GameBaseFiles.zip",
-                                 {{"nfsw.exe", "program"},
-                                  {"GLOBAL", "..", ZipArchive::symlinkMode},
-                                  {"GLOBAL/evil.txt", "evil"}}));
+        QVERIFY(ZipArchive::make(serverFolder(folder) + "/files/GameBaseFiles.zip", entries));
         RefServerProcess server(folder.filePath("server"));
         QDir().mkpath(folder.filePath("game"));
+        QDir().mkpath(folder.filePath("outside"));
+        folder.write("game.unpacking", "a player's file");
+        if (!plantedLink.isEmpty())
+            QVERIFY(QFile::link(folder.filePath("outside"), folder.filePath("game/" + plantedLink)));
         ScriptedDesktop desktop;
         desktop.answers.enqueue(true);
         desktop.folderAnswers.enqueue(folder.filePath("game"));
@@ -274,9 +298,66 @@ private slots:
         const int failedAt = log.indexOf(unpackFailed);
         QVERIFY(failedAt >= 0);
         QVERIFY2(log.value(failedAt + 1).startsWith("finishBaseGameUnpack | refused"), qPrintable(log.value(failedAt + 1)));
-        QCOMPARE(QDir(folder.filePath("game")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(folder.filePath("game")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 plantedLink.isEmpty() ? QStringList() : QStringList{plantedLink});
+        QVERIFY(QDir(folder.filePath("outside")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QVERIFY(!QFile::exists(folder.filePath("evil.txt")));
+        QCOMPARE(folder.read("game.unpacking"), QByteArray("a player's file"));
     }
+
+#ifndef Q_OS_WIN
+    // The chosen folder on a small file system of its own: the archive or its files do not fit.
+    void fullDiskIsReported_data()
+    {
+        QTest::addColumn<qint64>("diskSize");
+        QTest::addColumn<bool>("duringDownload");
+        QTest::newRow("the archive does not fit") << qint64(1024 * 1024) << true;
+        QTest::newRow("its files do not fit beside it") << qint64(5 * 1024 * 1024) << false;
+    }
+    void fullDiskIsReported()
+    {
+        QFETCH(qint64, diskSize);
+        QFETCH(bool, duringDownload);
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(serverFolder(folder) + "/files/GameBaseFiles.zip",
+                                 {{"readme.txt", "readme"}, {"nfsw.exe", randomBytes(3 * 1024 * 1024), 0, 0}}));
+        RefServerProcess server(folder.filePath("server"));
+        const DiskOfItsOwn disk(folder.filePath("game"), diskSize);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        ScriptedDesktop desktop;
+        desktop.answers.enqueue(true);
+        desktop.folderAnswers.enqueue(folder.filePath("game"));
+        LocalData data(&desktop);
+        Installation installation(data);
+        QTranslator english;
+        QVERIFY(english.load(":/resources/translations/tavrix_en"));
+        QCoreApplication::installTranslator(&english);
+        const bool started = data.installBaseGame(archiveUrl(server));
+        const bool ended = installation.waitForOutcome(duringDownload ? 2 : 1);
+        QCoreApplication::removeTranslator(&english);
+
+        QVERIFY(started);
+        QVERIFY(ended);
+        QCOMPARE(installation.finished.count(), 0);
+        const QString noRoom = "There is not enough space on the disk for the game files in " + folder.filePath("game")
+                               + ".\nFree up some space on this disk and try again.";
+        const QStringList shown = desktop.texts().mid(2);
+        const QStringList log = folder.logLines();
+        if (duringDownload) {
+            QCOMPARE(shown, QStringList({"File download error: " + noRoom,
+                                         "Installation aborted: Failed to unpack the game files."}));
+            QVERIFY(log.filter(QRegularExpression("^FileDownloader !! not enough space on the disk for GameBaseFiles.zip: "
+                                                  "\\d+ bytes more needed$")).size() == 1);
+        } else {
+            QCOMPARE(shown, QStringList{"Installation aborted: Failed to unpack the game files.\n\n" + noRoom});
+            QVERIFY(log.filter(QRegularExpression("^finishBaseGameUnpack \\| entry \"nfsw.exe\": does not fit on the disk")).size() == 1);
+        }
+        QVERIFY(log.contains(unpackFailed));
+        QVERIFY(!QFile::exists(folder.filePath("game/GameBaseFiles.zip")));
+        QVERIFY(!QFile::exists(folder.filePath("game/nfsw.exe")));
+    }
+#endif
 
     void waitEndsWhenTheArchiveCannotBeCreated()
     {

@@ -78,11 +78,11 @@ private slots:
         for (const Key &key : english.keys() + russian.keys())
             all.insert(key);
         // The keys of the window's texts, and one for a game that cannot be started at all.
-        QCOMPARE(all.size(), 103);
+        QCOMPARE(all.size(), 112);
         QMap<QString, int> perContext;
         for (const Key &key : all)
             ++perContext[key.first];
-        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 15}, {"MainWindow", 87}, {"QObject", 1}}));
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 16}, {"MainWindow", 89}, {"QObject", 7}}));
 
         QStringList englishGaps, russianGaps;
         for (const Key &key : all) {
@@ -130,7 +130,7 @@ private slots:
                 captions.insert(key.second);
         }
         const QSet<QString> form = formTexts();
-        QCOMPARE(form.size(), 62 + fixed.size());
+        QCOMPARE(form.size(), 63 + fixed.size());
         for (const QString &text : form)
             QVERIFY2(captions.contains(text) || fixed.contains(text), qPrintable(text));
         for (const QString &text : fixed)

@@ -1,3 +1,4 @@
+#include "diskofitsown.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "manifesttool.h"
@@ -15,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QtTest>
+
+#include <algorithm>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -357,6 +360,121 @@ private slots:
         QCOMPARE(folder->logLines(), asLogged(QStringList{"FileChecker | end"}));
         QVERIFY(attributesChecksum.isEmpty());
     }
+
+    void cutManifestHandlesOnlyWholeRecords()
+    {
+        // a and b are in place, c is missing: a cut that made a record of a fragment would
+        // fetch a or b again, or pass c as present.
+        served("a.bin", "content a");
+        served("b.bin", "content b");
+        served("c.bin", "content c");
+        buildManifest();
+        local("a.bin", "content a");
+        local("b.bin", "content b");
+        const QByteArray manifest = folder->read("server/files/manifest.bin");
+        int cursor = 0;
+        QString fileCount;
+        QByteArray key;
+        QVERIFY(data->readManifestHeader(manifest, cursor, fileCount, key));
+        // Where each record ends, walking the length prefixes: six fields to a file's record.
+        QList<int> recordEnds;
+        int fields = 0;
+        for (int position = cursor; position + 2 <= manifest.size();) {
+            position += 2 + uchar(manifest[position]) * 256 + uchar(manifest[position + 1]);
+            if (++fields % 6 == 0)
+                recordEnds.append(position);
+        }
+        QCOMPARE(recordEnds.size(), 4);
+        QCOMPARE(recordEnds.last(), manifest.size());
+        const QStringList okLines = {"FileChecker | '" + game() + "a.bin' (" + md5Of("content a") + ") ok",
+                                     "FileChecker | '" + game() + "b.bin' (" + md5Of("content b") + ") ok"};
+        const QMap<QString, QByteArray> before = snapshot(game());
+
+        // Every cut up to the end of c's record: inside a field, between fields, between records.
+        for (int size = cursor; size < recordEnds.at(2); ++size) {
+            folder->write("server/files/manifest.bin", manifest.left(size));
+            startOver();
+            QVERIFY2(check(), qPrintable(QString::number(size)));
+            const int whole = int(std::count_if(recordEnds.cbegin(), recordEnds.cend(), [&](int end) { return end <= size; }));
+            QCOMPARE(folder->logLines(), asLogged(okLines.mid(0, whole) + QStringList{"FileChecker | end"}));
+            QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
+            QCOMPARE(snapshot(game()), before);
+        }
+    }
+
+#ifndef Q_OS_WIN
+    // Names of up to 255 bytes are what Linux file systems allow.
+    void longestNamesAreRepaired_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("240 bytes") << 240;
+        QTest::newRow("241 bytes") << 241;
+        QTest::newRow("250 bytes") << 250;
+        QTest::newRow("255 bytes") << 255;
+    }
+    void longestNamesAreRepaired()
+    {
+        QFETCH(int, length);
+        const QString name = QString(length - 4, 'n') + ".bin";
+        served("GLOBAL/" + name, "the server's content");
+        buildManifest();
+        local("GLOBAL/" + name, "an old content");
+        startOver();
+        QVERIFY(check());
+        QCOMPARE(folder->read("game/GLOBAL/" + name), QByteArray("the server's content"));
+        QCOMPARE(QDir(game() + "GLOBAL").entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    void fullDiskIsReported()
+    {
+        // A small file system of its own for the game folder.
+        const DiskOfItsOwn disk(game(), 1024 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        local("nfsw.exe", "the game program");
+        const QByteArray big(3 * 1024 * 1024, 'f');
+        served("GLOBAL/big.bin", big);
+        buildManifest();
+        QTranslator english;
+        QVERIFY(english.load(":/resources/translations/tavrix_en"));
+        QCoreApplication::installTranslator(&english);
+        startOver();
+        const bool result = check();
+        QCoreApplication::removeTranslator(&english);
+
+        QVERIFY(!result);
+        QCOMPARE(desktop->shown.size(), 1);
+        QCOMPARE(desktop->shown[0].text, "There is not enough space on the disk for the game files in " + game()
+                                             + "GLOBAL.\nFree up some space on this disk and try again.");
+        const QStringList log = folder->logLines();
+        QVERIFY(!log.isEmpty());
+        const QRegularExpression shortfall(QRegularExpression::escape(asLogged(
+                                               "FileChecker::updating | на диске не хватает места для '" + game()
+                                               + "GLOBAL/': нужно ещё "))
+                                           + "(\\d+)" + QRegularExpression::escape(asLogged(" байт. FAILED")) + "$");
+        const QRegularExpressionMatch match = shortfall.match(log.last());
+        QVERIFY2(match.hasMatch(), qPrintable(log.last()));
+        QVERIFY(match.captured(1).toLongLong() >= 2 * 1024 * 1024 - 64 * 1024);
+        QVERIFY(match.captured(1).toLongLong() <= big.size());
+        QVERIFY(log.at(log.size() - 2).contains(asLogged("так и не обновился")));
+        QCOMPARE(QDir(game() + "GLOBAL").entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void failedDownloadWithRoomIsNoFullDisk()
+    {
+        const DiskOfItsOwn disk(game(), 8 * 1024 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        local("nfsw.exe", "the game program");
+        served("GLOBAL/big.bin", QByteArray(3 * 1024 * 1024, 'f'));
+        buildManifest();
+        startOver();
+        server->rule({{"path", "/files/game/GLOBAL/big.bin"}, {"cutAfter", 100000}});
+        QVERIFY(!check());
+        QVERIFY(desktop->shown.isEmpty());
+        QVERIFY(folder->logLines().filter(asLogged("не хватает места")).isEmpty());
+    }
+#endif
 
     void recordThatLeavesTheFolderIsRefused_data()
     {

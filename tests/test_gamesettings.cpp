@@ -263,6 +263,57 @@ private slots:
         QCOMPARE(folder.logLines(), loadLines);
     }
 
+    // The element's text is what loading reads, wherever it stands among other children.
+    void textIsSetBesideOtherChildren_data()
+    {
+        QTest::addColumn<QByteArray>("markup");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("savedMarkup");
+        QTest::addColumn<QString>("savedText");
+        QTest::newRow("comment first") << QByteArray("<!-- set by the game -->52") << "52" << "60"
+                                       << QByteArray("<!-- set by the game -->60") << "60";
+        QTest::newRow("text around a comment")
+            << QByteArray("5<!--x-->2") << "52" << "60" << QByteArray("60<!--x-->") << "60";
+        QTest::newRow("comment between texts and after")
+            << QByteArray("<!--a-->5<!--b-->2<!--c-->") << "52" << "60" << QByteArray("<!--a-->60<!--b--><!--c-->")
+            << "60";
+        // Loading stops at the child element, so the page keeps its value.
+        QTest::newRow("child element first")
+            << QByteArray("<unit/>52") << "" << "60" << QByteArray("<unit/>60") << "60";
+        QTest::newRow("CDATA section, typed text that ends one")
+            << QByteArray("<![CDATA[52]]>") << "52" << "]]>" << QByteArray("]]&gt;") << "]]>";
+        QTest::newRow("blanks alone") << QByteArray("  ") << "  " << "60" << QByteArray("60") << "60";
+        // No text but a comment: the comment is indented as an element would be.
+        QTest::newRow("comment and no text is left alone")
+            << QByteArray("<!--x-->") << "" << "60" << QByteArray("\n   <!--x-->\n  ") << "";
+    }
+    void textIsSetBesideOtherChildren()
+    {
+        QFETCH(QByteArray, markup);
+        QFETCH(QString, loaded);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, savedMarkup);
+        QFETCH(QString, savedText);
+        TestFolder folder;
+        writeGameFile(settingsFile("        <brightness Type=\"int\">" + markup + "</brightness>\r\n"));
+        GameSettings values;
+        QVERIFY(loadGameSettings(values).loaded);
+        QCOMPARE(values.brightness, loaded);
+        values.brightness = typed;
+
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+
+        const QByteArray saved = readGameFile();
+        QVERIFY2(saved.contains("\n  <brightness Type=\"int\">" + savedMarkup + "</brightness>\n"), saved.constData());
+        QCOMPARE(elementText(saved, "brightness"), savedText);
+        if (!savedText.isEmpty() && !markup.contains("<unit/>")) {
+            GameSettings reloaded;
+            QVERIFY(loadGameSettings(reloaded).loaded);
+            QCOMPARE(reloaded.brightness, savedText);
+        }
+    }
+
     void firstElementOfANameCounts()
     {
         TestFolder folder;

@@ -4,6 +4,8 @@
 #include "testfolder.h"
 
 #include <QDir>
+#include <QLocalServer>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <pwd.h>
@@ -15,6 +17,37 @@ namespace {
 
 const QStringList repairLines = {"on_gs_button_clicked()", "on_gs_button_clicked | Couldn't open UserSettings.xml",
                                  "on_gs_button_clicked | fixed", "on_gs_button_clicked | close UserSettings.xml"};
+
+// What a load of the template makes of a page; the template holds no detailed settings.
+Fields templatePage(const GameSettings &before)
+{
+    return with(fields(before), {{"language", "0"}, {"screenWindowed", "false"}, {"vsync", "true"},
+                                 {"disableAero", "true"}, {"screenRefresh", "60"}, {"screenWidth", "1024"},
+                                 {"screenHeight", "768"}, {"brightness", "52"}, {"pixelAspectRatioOverride", "0"},
+                                 {"audioMode", "0"}, {"performanceLevel", "2"}});
+}
+
+// A settings file in the given encoding: its declaration (none when empty), an element the
+// launcher does not know holding the markup, and brightness 52.
+QByteArray encodedSettingsFile(const QByteArray &codecName, const QString &declaration, bool byteOrderMark,
+                               const QString &nameMarkup)
+{
+    const QString document = declaration + "<Settings>\n  <UI><Name Type=\"string\">" + nameMarkup
+                             + "</Name></UI>\n  <VideoConfig><brightness Type=\"int\">52</brightness></VideoConfig>\n"
+                               "</Settings>\n";
+    QTextCodec::ConverterState state(byteOrderMark ? QTextCodec::DefaultConversion : QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForName(codecName)->fromUnicode(document.constData(), document.size(), &state);
+}
+
+// A socket is a file that is there and that nobody, root included, can open for reading.
+// Socket addresses are short, so it is made in a short folder and moved into place.
+bool makeSocketFile(const QString &path)
+{
+    QTemporaryDir shortFolder(QDir::tempPath() + "/s");
+    QLocalServer server;
+    return shortFolder.isValid() && server.listen(shortFolder.filePath("s"))
+           && QFile::rename(shortFolder.filePath("s"), path);
+}
 
 // Sets or unsets an environment variable until the end of the scope.
 class ScopedVariable
@@ -181,12 +214,7 @@ private slots:
         QCOMPARE(readGameFile(), templateContent());
         QVERIFY(QFile::permissions(path) & QFileDevice::WriteOwner);
         QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
-        QCOMPARE(fields(values), with(fields(GameSettings()),
-                                      {{"language", "0"}, {"screenWindowed", "false"}, {"vsync", "true"},
-                                       {"disableAero", "true"}, {"screenRefresh", "60"}, {"screenWidth", "1024"},
-                                       {"screenHeight", "768"}, {"brightness", "52"},
-                                       {"pixelAspectRatioOverride", "0"}, {"audioMode", "0"},
-                                       {"performanceLevel", "2"}}));
+        QCOMPARE(fields(values), templatePage(GameSettings()));
         QCOMPARE(result.requirement, GameSettingsRequirement::PerformanceLevel5);
         QCOMPARE(QString(gameSettingsRequirementKey(result.requirement)), QString("Requirement: Perfomance level 5"));
         QCOMPARE(folder.logLines(), repairLines);
@@ -197,27 +225,72 @@ private slots:
         QCOMPARE(elementText(readGameFile(), "brightness"), QString("60"));
     }
 
-    void unusableFileIsReplacedByTheTemplate_data()
+    void emptyFileIsReplacedByTheTemplate()
     {
-        QTest::addColumn<bool>("unreadable");
-        QTest::newRow("empty file") << false;
-        QTest::newRow("unreadable file") << true;
-    }
-    void unusableFileIsReplacedByTheTemplate()
-    {
-        QFETCH(bool, unreadable);
-        if (unreadable && ::geteuid() == 0)
-            QSKIP("root reads every file");
         TestFolder folder;
-        writeGameFile(unreadable ? settingsFile(leaf("brightness", "10")) : QByteArray());
-        if (unreadable)
-            QFile::setPermissions(gameSettingsPath(), QFileDevice::WriteOwner);
+        writeGameFile(QByteArray());
 
         GameSettings values;
         QVERIFY(loadGameSettings(values).loaded);
         QCOMPARE(readGameFile(), templateContent());
         QCOMPARE(values.brightness, QString("52"));
         QCOMPARE(folder.logLines(), repairLines);
+    }
+
+    // It may hold the player's values: the page shows the template's, the file stays.
+    void fileThatIsThereButUnreadableIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("socket");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("mode 000") << false << "Permission denied";
+        QTest::newRow("socket") << true << "No such device or address";
+    }
+    void fileThatIsThereButUnreadableIsLeftAlone()
+    {
+        QFETCH(bool, socket);
+        QFETCH(QString, reason);
+        if (!socket && ::geteuid() == 0)
+            QSKIP("root reads every file");
+        TestFolder folder;
+        const QByteArray content = settingsFile(leaf("brightness", "10"));
+        if (socket) {
+            QVERIFY(QDir().mkpath(QFileInfo(gameSettingsPath()).absolutePath()));
+            QVERIFY(makeSocketFile(gameSettingsPath()));
+        } else {
+            writeGameFile(content);
+            QVERIFY(QFile::setPermissions(gameSettingsPath(), QFileDevice::Permissions()));
+        }
+        const QFileInfo before(gameSettingsPath());
+        QVERIFY(before.exists());
+
+        GameSettings values = changedPage();
+        const GameSettingsLoad result = loadGameSettings(values);
+
+        QVERIFY(result.loaded);
+        QCOMPARE(result.requirement, GameSettingsRequirement::PerformanceLevel5);
+        QCOMPARE(fields(values), templatePage(changedPage()));
+        const QStringList loadLines = {
+            "on_gs_button_clicked()", "on_gs_button_clicked | Couldn't open UserSettings.xml",
+            "on_gs_button_clicked | UserSettings.xml cannot be read (" + reason
+                + "); it is left as it is and the page shows the template's values"};
+        QCOMPARE(folder.logLines(), loadLines);
+
+        // A save cannot read it either; the page then reloads as above.
+        values.brightness = "70";
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Missing);
+        const QStringList saveLines = {"on_save_button_clicked()", "on_save_button_clicked | Couldn't open UserSettings.xml"};
+        QCOMPARE(folder.logLines(), loadLines + saveLines);
+
+        const QFileInfo after(gameSettingsPath());
+        QCOMPARE(after.isFile(), !socket);
+        QCOMPARE(after.permissions(), before.permissions());
+        QCOMPARE(after.lastModified(), before.lastModified());
+        const QDir::Filters everything = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(after.absolutePath()).entryList(everything), QStringList{"UserSettings.xml"});
+        if (!socket) {
+            QVERIFY(QFile::setPermissions(gameSettingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(readGameFile(), content);
+        }
     }
 
     void fileThatCannotBeMadeLeavesThePage()
@@ -325,13 +398,162 @@ private slots:
         QVERIFY(after.elementsByTagName("AudioOptions").isEmpty());
     }
 
+    // The bytes follow the declaration (or the byte order mark), so a second save writes
+    // the same bytes as the first; what the encoding lacks becomes a character reference.
+    void saveWritesInTheDeclaredEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QString>("declaration");
+        QTest::addColumn<bool>("byteOrderMark");
+        QTest::addColumn<QString>("nameMarkup");
+        QTest::addColumn<QString>("brightness");
+        QTest::addColumn<QString>("savedNameMarkup");
+        QTest::addColumn<QString>("savedBrightnessMarkup");
+        QTest::addColumn<QString>("nameText");
+        const QString latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+        QTest::newRow("ISO-8859-1") << QByteArray("ISO-8859-1") << latin1 << false << "café" << "60" << "café"
+                                    << "60" << "café";
+        QTest::newRow("name in lower case and single quotes")
+            << QByteArray("ISO-8859-1") << "<?xml version='1.0' encoding='iso-8859-1'?>\n" << false << "café" << "60"
+            << "café" << "60" << "café";
+        QTest::newRow("windows-1251") << QByteArray("windows-1251")
+                                      << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" << false << "Привет"
+                                      << "Яркость" << "Привет" << "Яркость" << "Привет";
+        QTest::newRow("UTF-8 declared") << QByteArray("UTF-8") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                        << false << "Привет café 😀" << "60" << "Привет café 😀" << "60"
+                                        << "Привет café 😀";
+        QTest::newRow("no declaration is UTF-8") << QByteArray("UTF-8") << "" << false << "Привет" << "60"
+                                                 << "Привет" << "60" << "Привет";
+        QTest::newRow("UTF-8 with a byte order mark") << QByteArray("UTF-8") << "" << true << "Привет" << "60"
+                                                      << "Привет" << "60" << "Привет";
+        QTest::newRow("UTF-16 with a byte order mark")
+            << QByteArray("UTF-16LE") << "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" << true << "Привет 😀"
+            << "60" << "Привет 😀" << "60" << "Привет 😀";
+        QTest::newRow("reference outside ISO-8859-1") << QByteArray("ISO-8859-1") << latin1 << false
+                                                      << "&#x416;" << "60" << "&#x416;" << "60" << "Ж";
+        QTest::newRow("reference above U+FFFF") << QByteArray("ISO-8859-1") << latin1 << false << "&#x1F600;"
+                                                << "60" << "&#x1f600;" << "60" << "😀";
+        QTest::newRow("typed text outside ISO-8859-1") << QByteArray("ISO-8859-1") << latin1 << false << "a"
+                                                       << "5Ж😀" << "a" << "5&#x416;&#x1f600;" << "a";
+        QTest::newRow("typed text outside windows-1251")
+            << QByteArray("windows-1251") << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" << false << "a"
+            << "é" << "a" << "&#xe9;" << "a";
+    }
+    void saveWritesInTheDeclaredEncoding()
+    {
+        QFETCH(QByteArray, codec);
+        QFETCH(QString, declaration);
+        QFETCH(bool, byteOrderMark);
+        QFETCH(QString, nameMarkup);
+        QFETCH(QString, brightness);
+        QFETCH(QString, savedNameMarkup);
+        QFETCH(QString, savedBrightnessMarkup);
+        QFETCH(QString, nameText);
+        TestFolder folder;
+        writeGameFile(encodedSettingsFile(codec, declaration, byteOrderMark, nameMarkup));
+        GameSettings values;
+        QVERIFY(loadGameSettings(values).loaded);
+        QCOMPARE(values.brightness, QString("52"));
+        values.brightness = brightness;
+
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+
+        const QByteArray saved = readGameFile();
+        QTextCodec *textCodec = QTextCodec::codecForName(codec);
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString text = textCodec->toUnicode(saved.constData(), saved.size(), &state);
+        QCOMPARE(state.invalidChars, 0);
+        QCOMPARE(text.startsWith(QChar(QChar::ByteOrderMark)), byteOrderMark);
+        const QString encoding = QRegularExpression("encoding=[\"']([^\"']*)").match(declaration).captured(1);
+        const QString expectedDeclaration =
+            declaration.isEmpty() ? QString() : "<?xml version='1.0' encoding='" + encoding + "'?>\n";
+        QVERIFY2(text.mid(byteOrderMark ? 1 : 0).startsWith(expectedDeclaration + "<Settings>\n"), qPrintable(text));
+        QVERIFY2(text.contains("<Name Type=\"string\">" + savedNameMarkup + "</Name>"), qPrintable(text));
+        QVERIFY2(text.contains("<brightness Type=\"int\">" + savedBrightnessMarkup + "</brightness>"),
+                 qPrintable(text));
+        QCOMPARE(streamText(saved, "Name"), nameText);
+        if (codec == "ISO-8859-1")
+            QVERIFY2(!saved.contains("\xc3"), "no UTF-8 under a declaration of ISO-8859-1");
+
+        QVERIFY(loadGameSettings(values).loaded);
+        QCOMPARE(values.brightness, brightness);
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+        QCOMPARE(readGameFile(), saved);
+    }
+
+    // Indentation between elements follows the serialisation; text, even of blanks alone, stays.
+    void saveKeepsTextItDoesNotChange_data()
+    {
+        QTest::addColumn<QByteArray>("markup");
+        QTest::newRow("blanks alone") << QByteArray("<Name Type=\"string\">   </Name>");
+        QTest::newRow("tab and line break alone") << QByteArray("<Name Type=\"string\">\t\n</Name>");
+        QTest::newRow("mixed content") << QByteArray("<Note Type=\"string\">a <b>bold</b> <i>it</i>c</Note>");
+        QTest::newRow("mixed content opening with an element")
+            << QByteArray("<Note Type=\"string\"><b>x</b> tail<i/></Note>");
+        QTest::newRow("mixed content with a comment")
+            << QByteArray("<Note Type=\"string\">one<!-- two -->three</Note>");
+        QTest::newRow("mixed content over lines") << QByteArray("<Note Type=\"string\">\n    line <b>x</b>\n  </Note>");
+        QTest::newRow("CDATA of blanks") << QByteArray("<Note Type=\"string\"><![CDATA[  ]]></Note>");
+    }
+    void saveKeepsTextItDoesNotChange()
+    {
+        QFETCH(QByteArray, markup);
+        TestFolder folder;
+        writeGameFile(settingsFile("        " + markup + "\r\n" + leaf("brightness", "52")));
+        GameSettings values;
+        QVERIFY(loadGameSettings(values).loaded);
+        values.brightness = "60";
+
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+
+        const QByteArray saved = readGameFile();
+        QByteArray expected = markup;
+        expected.replace("\r\n", "\n");
+        QVERIFY2(saved.contains("\n <VideoConfig>\n  " + expected + "\n  <brightness Type=\"int\">60</brightness>\n"),
+                 saved.constData());
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+        QCOMPARE(readGameFile(), saved);
+    }
+
+    // A character XML cannot carry would make a file that neither the game nor the next
+    // save can read.
+    void saveWritesNothingThatReadsBackDifferently_data()
+    {
+        QTest::addColumn<QString>("brightness");
+        QTest::newRow("control character") << QString("5\x01");
+        QTest::newRow("unpaired surrogate") << QString(QChar(0xd800));
+        QTest::newRow("noncharacter U+FFFF") << QString(QChar(0xffff));
+    }
+    void saveWritesNothingThatReadsBackDifferently()
+    {
+        QFETCH(QString, brightness);
+        TestFolder folder;
+        const QByteArray content = settingsFile(leaf("brightness", "52"));
+        writeGameFile(content);
+        GameSettings values;
+        values.brightness = brightness;
+
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::NotWritten);
+
+        QCOMPARE(readGameFile(), content);
+        QCOMPARE(folder.logLines(), (QStringList{"on_save_button_clicked()",
+                                                 "on_save_button_clicked | The values cannot be written so that the "
+                                                 "file reads back the same; UserSettings.xml is left as it is"}));
+    }
+
     void unparsableFileIsNotTouched_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("cut off") << settingsFile(leaf("brightness", "52")).left(120);
         QTest::newRow("mismatched tags") << QByteArray("<Settings><VideoConfig></Settings></VideoConfig>");
-        QTest::newRow("not xml") << QByteArray("\x00\x01binary\xff", 10);
+        // "\x01b" would be one escape; the literal's own size counts its inner NUL.
+        QTest::newRow("not xml") << QByteArrayLiteral("\x00\x01" "binary\xff");
         QTest::newRow("empty") << QByteArray();
+        // Its entities could not be written back as they stand.
+        QTest::newRow("document type declaration")
+            << QByteArray("<!DOCTYPE Settings [<!ENTITY b \"52\">]>\n<Settings><VideoConfig><brightness "
+                          "Type=\"int\">&b;</brightness></VideoConfig></Settings>\n");
+        QTest::newRow("undeclared entity") << QByteArray("<Settings><Name>&b;</Name></Settings>");
     }
     void unparsableFileIsNotTouched()
     {

@@ -169,8 +169,14 @@ private slots:
         QTest::newRow("no whole block") << QByteArray::fromHex("000561626364650000") << QString() << 7 << false;
         QTest::newRow("trailing partial block")
             << field(encryptBlocks(zeroPadded("nfsw.exe")) + "junk") << "nfsw.exe" << 22 << false;
+        // A field cut short is where the manifest that arrived ends, whatever its fragment holds.
         QTest::newRow("declared length past the end")
-            << QByteArray::fromHex("0030") + encryptBlocks(zeroPadded("GLOBAL/")) << "GLOBAL/" << 18 << false;
+            << QByteArray::fromHex("0030") + encryptBlocks(zeroPadded("GLOBAL/")) << QString() << 18 << true;
+        QTest::newRow("cut one byte short")
+            << field(encryptBlocks(zeroPadded("GLOBAL/"))).chopped(1) << QString() << 17 << true;
+        QTest::newRow("plain field without its byte") << QByteArray::fromHex("0001") << QString() << 2 << true;
+        QTest::newRow("cut inside a partial block")
+            << QByteArray::fromHex("0024") + encryptBlocks(zeroPadded("true")) + "ab" << QString() << 20 << true;
         QTest::newRow("one byte left") << QByteArray::fromHex("00") << QString() << 1 << true;
         QTest::newRow("nothing left") << QByteArray() << QString() << 0 << true;
     }

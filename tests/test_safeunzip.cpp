@@ -1,3 +1,4 @@
+#include "diskofitsown.h"
 #include "safeunzip.h"
 #include "testfolder.h"
 #include "ziparchive.h"
@@ -8,6 +9,10 @@
 #include <QtTest>
 
 #include <quazip.h>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -62,7 +67,7 @@ private slots:
         // What an interrupted run may have left: a part file, here one that leads elsewhere.
         folder.write("outside.txt", "outside");
         QDir().mkpath(folder.filePath("game/GLOBAL"));
-        QVERIFY(QFile::link(folder.filePath("outside.txt"), folder.filePath("game/GLOBAL/attributes.bin.unpacking")));
+        QVERIFY(QFile::link(folder.filePath("outside.txt"), folder.filePath("game/GLOBAL/.tavrix-part")));
 
         const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
         QVERIFY2(result.ok, qPrintable(result.error));
@@ -94,6 +99,11 @@ private slots:
         // The test folder's own path stands for OUTSIDE, so even a faulty unpacker writes nowhere else.
         QTest::newRow("absolute name") << QList<Entry>{{"OUTSIDE/evil.txt", "evil"}};
         QTest::newRow("drive letter") << QList<Entry>{{"C:/outside/evil.txt", "evil"}};
+        // "." would land beside the folder, under the folder's own name.
+        QTest::newRow("the folder itself") << QList<Entry>{{".", "evil"}};
+        QTest::newRow("the folder itself, as a folder") << QList<Entry>{{"./", {}}};
+        QTest::newRow("the folder itself, spelled longer") << QList<Entry>{{"./.", "evil"}};
+        QTest::newRow("the folder itself, with a backslash") << QList<Entry>{{".\\", "evil"}};
     }
     void refusesEntriesThatLeaveTheFolder()
     {
@@ -110,6 +120,10 @@ private slots:
         QDir().mkpath(folder.filePath("game"));
         QDir().mkpath(folder.filePath("outside"));
         folder.write("game/good.txt", "kept");
+        // Files beside the folder that a careless unpacker of "." writes or deletes.
+        folder.write("game.unpacking", "a player's file");
+        folder.write(".tavrix-part", "a player's file");
+        const QStringList beside = contentsOf(folder.path());
 
         const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
         QVERIFY(!result.ok);
@@ -118,6 +132,162 @@ private slots:
         QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"good.txt"}));
         QCOMPARE(folder.read("game/good.txt"), QByteArray("kept"));
         QCOMPARE(contentsOf(folder.filePath("outside")), QStringList());
+        QCOMPARE(contentsOf(folder.path()), beside);
+        QCOMPARE(folder.read("game.unpacking"), QByteArray("a player's file"));
+        QCOMPARE(folder.read(".tavrix-part"), QByteArray("a player's file"));
+    }
+
+#ifndef Q_OS_WIN
+    // Links of the file system; QFile::link makes shell shortcuts on Windows.
+    void refusesToWriteThroughALinkInTheFolder_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("linkTarget");
+        QTest::addColumn<QList<Entry>>("bad");
+        QTest::newRow("a folder linked to one outside") << "GLOBAL" << "outside" << QList<Entry>{{"GLOBAL/evil.txt", "evil"}};
+        QTest::newRow("a linked folder further down")
+            << "Sound/Music" << "outside" << QList<Entry>{{"Sound/Music/evil.txt", "evil"}};
+        QTest::newRow("a folder entry on a link") << "GLOBAL" << "outside" << QList<Entry>{{"GLOBAL/", {}}};
+        QTest::newRow("a folder to be made through a link")
+            << "GLOBAL" << "outside" << QList<Entry>{{"GLOBAL/made/evil.txt", "evil"}};
+        QTest::newRow("a link that leads nowhere yet")
+            << "GLOBAL" << "outside/created" << QList<Entry>{{"GLOBAL/evil.txt", "evil"}};
+        QTest::newRow("a link to a folder inside") << "GLOBAL" << "game/Sound" << QList<Entry>{{"GLOBAL/evil.txt", "evil"}};
+    }
+    void refusesToWriteThroughALinkInTheFolder()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, linkTarget);
+        QFETCH(QList<Entry>, bad);
+        TestFolder folder;
+        QDir().mkpath(folder.filePath("outside"));
+        QDir().mkpath(folder.filePath("game/Sound"));
+        folder.write("game/good.txt", "kept");
+        QVERIFY(QFile::link(folder.filePath(linkTarget), folder.filePath("game/" + link)));
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), QList<Entry>{{"good.txt", "replaced"}} + bad));
+        const QStringList before = contentsOf(folder.path());
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.startsWith("refused") && result.error.contains(bad.first().name)
+                     && result.error.contains("symbolic link " + folder.filePath("game/" + link)),
+                 qPrintable(result.error));
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(contentsOf(folder.path()), before);
+        QCOMPARE(folder.read("game/good.txt"), QByteArray("kept"));
+        QCOMPARE(contentsOf(folder.filePath("outside")), QStringList());
+    }
+
+    void aLinkInPlaceOfAFileIsReplacedNotFollowed()
+    {
+        TestFolder folder;
+        QDir().mkpath(folder.filePath("game"));
+        folder.write("outside.txt", "not the game's");
+        QVERIFY(QFile::link(folder.filePath("outside.txt"), folder.filePath("game/readme.txt")));
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), {{"readme.txt", "new readme"}}));
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY(!QFileInfo(folder.filePath("game/readme.txt")).isSymLink());
+        QCOMPARE(folder.read("game/readme.txt"), QByteArray("new readme"));
+        QCOMPARE(folder.read("outside.txt"), QByteArray("not the game's"));
+    }
+
+    void modesGoThroughTheUmask_data()
+    {
+        QTest::addColumn<quint32>("entryMode");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0777 under 022") << quint32(0100777) << 022 << 0755;
+        QTest::newRow("0666 under 022") << quint32(0100666) << 022 << 0644;
+        QTest::newRow("0777 under 077") << quint32(0100777) << 077 << 0700;
+        QTest::newRow("0775 under 002: never group-writable") << quint32(0100775) << 002 << 0755;
+        QTest::newRow("0770 under 027") << quint32(0100770) << 027 << 0750;
+        QTest::newRow("read-only stays writable for its owner") << quint32(0100444) << 022 << 0644;
+        QTest::newRow("set-user-ID dropped") << quint32(0104755) << 022 << 0755;
+        QTest::newRow("no mode under 002") << quint32(0) << 002 << 0644;
+        QTest::newRow("no mode under 077") << quint32(0) << 077 << 0600;
+    }
+    void modesGoThroughTheUmask()
+    {
+        QFETCH(quint32, entryMode);
+        QFETCH(int, umask);
+        QFETCH(int, mode);
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), {{"nfsw.exe", "program", entryMode}}));
+        QDir().mkpath(folder.filePath("game"));
+        const mode_t previous = ::umask(mode_t(umask));
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        ::umask(previous);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(folder.filePath("game/nfsw.exe")).constData(), &status), 0);
+        QCOMPARE(QString::number(status.st_mode & 07777, 8), QString::number(mode, 8));
+    }
+
+    void longestNamesAreReplaced_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("240 bytes") << 240;
+        QTest::newRow("245 bytes") << 245;
+        QTest::newRow("255 bytes") << 255;
+    }
+    void longestNamesAreReplaced()
+    {
+        QFETCH(int, length);
+        TestFolder folder;
+        const QString name = QString(length - 4, 'n') + ".bin";
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), {{"GLOBAL/" + name, "new"}}));
+        QDir().mkpath(folder.filePath("game/GLOBAL"));
+        folder.write("game/GLOBAL/" + name, "old");
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(folder.read("game/GLOBAL/" + name), QByteArray("new"));
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"GLOBAL", "GLOBAL/" + name}));
+    }
+
+    void fullDiskSaysHowMuchIsMissing()
+    {
+        TestFolder folder;
+        const QByteArray big = randomBytes(3 * 1024 * 1024);
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), {{"small.txt", "small"}, {"big.bin", big, 0, 0}, {"later.txt", "later"}}));
+        const DiskOfItsOwn disk(folder.filePath("game"), 1024 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        folder.write("game/big.bin", "old big");
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains("big.bin") && result.error.contains("does not fit on the disk"), qPrintable(result.error));
+        QVERIFY(result.spaceShortfall >= 2 * 1024 * 1024 - 64 * 1024);
+        QVERIFY(result.spaceShortfall <= big.size());
+        QCOMPARE(result.files, QStringList{folder.filePath("game/small.txt")});
+        QCOMPARE(folder.read("game/big.bin"), QByteArray("old big"));
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"big.bin", "small.txt"}));
+    }
+
+    void otherFailuresAreNoFullDisk()
+    {
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), {{"a.txt", "new a"}, {"GLOBAL", "a file"}}));
+        QDir().mkpath(folder.filePath("game/GLOBAL"));
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.spaceShortfall, qint64(0));
+    }
+#endif
+
+    void entryWithoutANameWritesNothing()
+    {
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), {{"good.txt", "good"}, {"", "evil"}}));
+        QDir().mkpath(folder.filePath("game"));
+        const QStringList before = contentsOf(folder.path());
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(!result.error.isEmpty(), qPrintable(result.error));
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(contentsOf(folder.path()), before);
     }
 
     void damagedEntryLeavesTheFilesNotYetReplaced_data()

@@ -1,4 +1,6 @@
 #include "launchersettings.h"
+#include "localdata.h"
+#include "scripteddesktop.h"
 #include "testfolder.h"
 
 #include <QDir>
@@ -49,6 +51,8 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Q_INIT_RESOURCE(resources); }
+
     void readingAFile_data()
     {
         QTest::addColumn<bool>("present");
@@ -234,6 +238,166 @@ private slots:
         freshRead();
         QCOMPARE(getSettingsLauncher("pass"), digest);
     }
+
+    void oversizedFileReadsAsMalformed_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<Values>("expectedValues");
+        QTest::addColumn<bool>("noted");
+        const Values read = with(defaults, {{"language", "en"}, {"login", "racer@example.org"}});
+        QTest::newRow("64 KiB exactly is read whole") << qint64(64 * 1024) << with(read, {{"path_to_game", "/g/nfsw.exe"}}) << false;
+        QTest::newRow("one byte more is cut") << qint64(64 * 1024 + 1) << read << true;
+        QTest::newRow("one value of 1.2 GB") << qint64(1200) * 1024 * 1024 << read << true;
+    }
+    void oversizedFileReadsAsMalformed()
+    {
+        QFETCH(qint64, size);
+        QFETCH(Values, expectedValues);
+        QFETCH(bool, noted);
+        TestFolder folder;
+        // Two values, then one whose text fills the file up to its size, then a last one.
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SETTINGS>\n    <language>en</language>\n"
+                                "    <login>racer@example.org</login>\n    <skiped_FE_ATTRIB>";
+        const QByteArray tail = "</skiped_FE_ATTRIB>\n    <path_to_game>/g/nfsw.exe</path_to_game>\n</SETTINGS>";
+        {
+            QFile file(folder.filePath("settings.xml"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(head);
+            // The filling is a hole in the file, so a gigabyte costs no disk.
+            QVERIFY(file.seek(size - tail.size()));
+            file.write(tail);
+        }
+        if (size <= 64 * 1024) {
+            QByteArray content = folder.read("settings.xml");
+            content.replace(head.size(), size - tail.size() - head.size(), QByteArray(int(size - tail.size() - head.size()), 'x'));
+            folder.write("settings.xml", content);
+            expectedValues.insert("skiped_FE_ATTRIB", QString(int(size - tail.size() - head.size()), 'x'));
+        }
+        QCOMPARE(QFileInfo(folder.filePath("settings.xml")).size(), size);
+
+        freshRead();
+
+        QCOMPARE(settingsMap, expectedValues);
+        const QString line = "Settings !! settings.xml is larger than 65536 bytes, only its beginning is read";
+        QCOMPARE(folder.logLines(), noted ? QStringList{line} : QStringList());
+        // Not taken for a missing file: the base game is not offered again.
+        QCOMPARE(getSettingsLauncher("reinstall_base_game"), QString("0"));
+        QCOMPARE(takeSettingsReadingNotes(), noted ? QStringList{line} : QStringList());
+    }
+
+#ifndef Q_OS_WIN
+    // Links of the file system; QFile::link makes shell shortcuts on Windows.
+    void linkIsReplacedNotWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to a settings file elsewhere") << "elsewhere/settings.xml" << true;
+        QTest::newRow("link to a read-only file") << "elsewhere/readonly.txt" << true;
+        QTest::newRow("link that leads nowhere") << "elsewhere/created.xml" << false;
+    }
+    void linkIsReplacedNotWrittenThrough()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, targetExists);
+        TestFolder folder;
+        const QByteArray original = settingsFile(with(defaults, {{"language", "en"}}));
+        QDir().mkpath(folder.filePath("elsewhere"));
+        if (targetExists)
+            folder.write(target, original);
+        if (target.endsWith("readonly.txt"))
+            QVERIFY(QFile::setPermissions(folder.filePath(target), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        QVERIFY(QFile::link(folder.filePath(target), folder.filePath("settings.xml")));
+        const QFileDevice::Permissions permissions = QFile::permissions(folder.filePath(target));
+
+        freshRead();
+        updateSettingsLauncher("agree_rules", "1");
+
+        const QString replaced = "Settings !! settings.xml was a symbolic link, it is replaced by a file of its own";
+        QVERIFY(!QFileInfo(folder.filePath("settings.xml")).isSymLink());
+        if (targetExists) {
+            QCOMPARE(folder.read(target), original);
+            QCOMPARE(QFile::permissions(folder.filePath(target)), permissions);
+            QCOMPARE(folder.read("settings.xml"), settingsFile(with(defaults, {{"language", "en"}, {"agree_rules", "1"}})));
+            QCOMPARE(folder.logLines(), (QStringList{"updateSettingsLauncher('agree_rules', '1')", replaced}));
+            QVERIFY(takeSettingsReadingNotes().isEmpty());
+        } else {
+            // Taken for missing: the new file is written while reading, and that is told after the log reset.
+            QVERIFY(!QFileInfo::exists(folder.filePath(target)));
+            QCOMPARE(folder.read("settings.xml"), settingsFile(with(defaults, {{"agree_rules", "1"}, {"reinstall_base_game", "1"}})));
+            QCOMPARE(folder.logLines(), (QStringList{"Init ## Settings file is missing, creating a new one.", replaced,
+                                                     "updateSettingsLauncher('agree_rules', '1')"}));
+        }
+    }
+
+    void whatReadingFoundIsLoggedAfterTheReset()
+    {
+        TestFolder folder;
+        QDir().mkpath(folder.filePath("elsewhere"));
+        QVERIFY(QFile::link(folder.filePath("elsewhere/none.xml"), folder.filePath("settings.xml")));
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        data.resetLog();
+        QCOMPARE(folder.logLines(),
+                 QStringList{"Settings !! settings.xml was a symbolic link, it is replaced by a file of its own"});
+        QVERIFY(!QFileInfo::exists(folder.filePath("elsewhere/none.xml")));
+        // Told once: a later reset has nothing more to say.
+        data.resetLog();
+        QCOMPARE(folder.logLines(), QStringList());
+    }
+
+    void damagedKeyIsReplaced_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut to nothing") << "empty";
+        QTest::newRow("cut short") << "short";
+        QTest::newRow("a byte too long") << "long";
+        QTest::newRow("a link that leads nowhere") << "dangling";
+    }
+    void damagedKeyIsReplaced()
+    {
+        QFETCH(QString, damage);
+        TestFolder folder;
+        freshRead();
+        updateSettingsLauncher("login", "racer@example.org");
+        updateSettingsLauncher("pass", digest);
+        const QString keyFile = folder.filePath(".config/Tavrix/user.key");
+        const QByteArray key = folder.read(".config/Tavrix/user.key");
+        QCOMPARE(key.size(), 32);
+        QVERIFY(QFile::remove(keyFile));
+        if (damage == "empty")
+            folder.write(".config/Tavrix/user.key", QByteArray());
+        else if (damage == "short")
+            folder.write(".config/Tavrix/user.key", key.left(17));
+        else if (damage == "long")
+            folder.write(".config/Tavrix/user.key", key + "x");
+        else
+            QVERIFY(QFile::link(folder.filePath("nowhere/user.key"), keyFile));
+
+        // The start-up: the password asks again, and the log says why after its reset.
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        data.resetLog();
+        QCOMPARE(getSettingsLauncher("pass"), QString());
+        QCOMPARE(getSettingsLauncher("login"), QString("racer@example.org"));
+        QCOMPARE(folder.logLines(),
+                 QStringList{"Settings !! The stored password cannot be read, it has to be entered again"});
+
+        // Signing in again stores it for good under a new key.
+        updateSettingsLauncher("pass", digest);
+        QVERIFY(folder.read("settings.xml").contains("<pass>prot1:"));
+        const QFileInfo newKey(keyFile);
+        QVERIFY(newKey.isFile() && !newKey.isSymLink());
+        QCOMPARE(newKey.size(), qint64(32));
+        QCOMPARE(QFile::permissions(keyFile) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QDir(folder.filePath(".config/Tavrix")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"user.key"});
+        QVERIFY(!QFileInfo::exists(folder.filePath("nowhere")));
+        freshRead();
+        QCOMPARE(getSettingsLauncher("pass"), digest);
+        QVERIFY(!folder.logLines().contains("Settings !! Couldn't protect the password, it is not stored"));
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestSettings)

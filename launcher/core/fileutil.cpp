@@ -1,11 +1,28 @@
 #include "fileutil.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <openssl/evp.h>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
+
+namespace {
+
+const QString partialFileName = QStringLiteral(".tavrix-part");
+
+std::filesystem::path nativePath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+} // namespace
 
 QString fileMd5(const QString &path)
 {
@@ -41,4 +58,36 @@ bool isExistingFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && info.isFile();
+}
+
+QString partialFilePathFor(const QString &finalPath)
+{
+    return QFileInfo(finalPath).path() + QLatin1Char('/') + partialFileName;
+}
+
+bool openPartialFile(QFile &file, const QString &finalPath)
+{
+    const QString path = partialFilePathFor(finalPath);
+    // Removing a link removes the link itself; the new file is then created, never opened.
+    QFile::remove(path);
+    file.setFileName(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+bool moveIntoPlace(const QString &from, const QString &to, QString &error)
+{
+    std::error_code code;
+    std::filesystem::rename(nativePath(from), nativePath(to), code);
+    if (code)
+        error = QString::fromLocal8Bit(code.message().c_str());
+    return !code;
+}
+
+qint64 diskSpaceShortfall(const QString &folder, qint64 bytesNeeded)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || bytesNeeded <= 0)
+        return 0;
+    const qint64 available = storage.bytesAvailable();
+    return available < 0 || available >= bytesNeeded ? 0 : bytesNeeded - available;
 }

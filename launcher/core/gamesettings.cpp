@@ -173,6 +173,23 @@ const Row *loadedRow(QStringRef name)
     return nullptr;
 }
 
+// The first text of the element, wherever it stands among comments or child elements, takes
+// the value and its other texts are emptied, so that reading the element gives the value. Plain
+// text replaces a CDATA section, which could not hold "]]>". An element without text stays.
+void setText(QDomElement &element, const QString &text)
+{
+    bool set = false;
+    for (QDomNode child = element.firstChild(); !child.isNull();) {
+        const QDomNode next = child.nextSibling();
+        // Empty texts are no value but keep the serialisation from adding blanks.
+        if (child.isText() && !child.nodeValue().isEmpty()) {
+            element.replaceChild(element.ownerDocument().createTextNode(set ? QString() : text), child);
+            set = true;
+        }
+        child = next;
+    }
+}
+
 void writeRow(QDomDocument &document, const Row &row, const GameSettings &values)
 {
     const std::optional<QString> text = row.save(values);
@@ -183,9 +200,7 @@ void writeRow(QDomDocument &document, const Row &row, const GameSettings &values
         element.setAttribute(row.attribute, *text);
         return;
     }
-    QDomNode content = element.firstChild();
-    if (content.isText())
-        content.setNodeValue(*text);
+    setText(element, *text);
 }
 
 } // namespace

@@ -46,8 +46,9 @@ struct GameSettings
 // file holds visualtreatment, the sign that the game has written the detailed settings.
 bool readGameSettings(QIODevice &file, GameSettings &values);
 
-// Puts the values into the first element of each name in document order; elements that
-// are missing or hold no text are left alone, and so are the detailed ones below level 5.
+// Puts the values into the first element of each name in document order, as its text beside
+// any comments or child elements; elements that are missing or hold no text are left alone,
+// and so are the detailed ones below level 5.
 void writeGameSettings(QDomDocument &document, const GameSettings &values);
 
 // What the page shows above the detailed settings.

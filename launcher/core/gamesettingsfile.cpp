@@ -1,10 +1,10 @@
 #include "gamesettingsfile.h"
 
 #include "eventlog.h"
+#include "gamesettingsdocument.h"
 #include "gamesettingspath.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,7 +18,28 @@ bool openForLoading(QFile &file)
     return file.open(QIODevice::ReadOnly | QIODevice::Text) && file.size() > 0;
 }
 
-// Replaces a missing, unreadable or empty file by the template; false when that failed.
+// A file that is there but cannot be opened may hold the player's values: it is never
+// replaced, and the page shows the template's values instead. A folder in its place is no
+// such file; the repair then fails.
+bool isThereButUnreadable(const QFile &file)
+{
+    const QFileInfo info(file.fileName());
+    return !file.isOpen() && info.exists() && !info.isDir();
+}
+
+GameSettingsLoad loadTemplateInstead(const QFile &file, GameSettings &values)
+{
+    writeLog(QStringLiteral("on_gs_button_clicked | Couldn't open UserSettings.xml"));
+    writeLog(QStringLiteral("on_gs_button_clicked | UserSettings.xml cannot be read (%1); it is left as it is "
+                            "and the page shows the template's values")
+                 .arg(file.errorString()));
+    QFile templateFile(gameSettingsTemplatePath);
+    templateFile.open(QIODevice::ReadOnly | QIODevice::Text);
+    const bool visualTreatmentLoaded = readGameSettings(templateFile, values);
+    return {true, gameSettingsRequirement(values.performanceLevel, visualTreatmentLoaded)};
+}
+
+// Replaces a missing or empty file by the template; false when that failed.
 bool repairFromTemplate(QFile &file)
 {
     const QString path = file.fileName();
@@ -56,8 +77,12 @@ GameSettingsLoad loadGameSettings(GameSettings &values)
 {
     writeLog(QStringLiteral("on_gs_button_clicked()"));
     QFile file(gameSettingsPath());
-    if (!openForLoading(file) && !repairFromTemplate(file))
-        return {};
+    if (!openForLoading(file)) {
+        if (isThereButUnreadable(file))
+            return loadTemplateInstead(file, values);
+        if (!repairFromTemplate(file))
+            return {};
+    }
     const bool visualTreatmentLoaded = readGameSettings(file, values);
     file.close();
     writeLog(QStringLiteral("on_gs_button_clicked | close UserSettings.xml"));
@@ -73,15 +98,22 @@ GameSettingsSave saveGameSettings(const GameSettings &values)
         writeLog(QStringLiteral("on_save_button_clicked | Couldn't open UserSettings.xml"));
         return GameSettingsSave::Missing;
     }
-    QDomDocument mydocument;
-    if (!mydocument.setContent(&file)) {
+    const QByteArray content = file.readAll();
+    file.close();
+    GameSettingsDocument mydocument;
+    if (!readGameSettingsDocument(content, mydocument)) {
         writeLog(QStringLiteral("on_save_button_clicked | Cannot parse the content"));
         return GameSettingsSave::Unparsable;
     }
-    file.close();
 
-    writeGameSettings(mydocument, values);
-    if (!replaceContent(path, mydocument.toByteArray(1))) {
+    writeGameSettings(mydocument.dom, values);
+    const std::optional<QByteArray> saved = gameSettingsDocumentContent(mydocument);
+    if (!saved) {
+        writeLog(QStringLiteral("on_save_button_clicked | The values cannot be written so that the file reads "
+                                "back the same; UserSettings.xml is left as it is"));
+        return GameSettingsSave::NotWritten;
+    }
+    if (!replaceContent(path, *saved)) {
         writeLog(QStringLiteral("on_save_button_clicked | Basically, now we lost content of a file"));
         return GameSettingsSave::NotWritten;
     }

@@ -4,9 +4,12 @@
 #include "userprotection.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <utility>
 
 const QString settingsPath = QStringLiteral("settings.xml");
 
@@ -26,6 +29,21 @@ QMap<QString, QString> settingsMap;
 namespace {
 
 const QString passKey = QStringLiteral("pass");
+// Far above what the eight values take; more is no settings file of this launcher, and
+// reading more would let one huge value stop every start.
+constexpr qint64 settingsSizeLimit = 64 * 1024;
+
+bool reading = false;
+QStringList readingNotes;
+
+// Reading comes before the log is reset at start-up, so a line written while reading is
+// also kept, to be written again once the log has been reset.
+void logNote(const QString &line)
+{
+    writeLog(line);
+    if (reading)
+        readingNotes.append(line);
+}
 
 bool isSecretKey(const QString &key)
 {
@@ -37,7 +55,10 @@ QString passFromFile(const QString &stored)
 {
     if (!isProtectedText(stored))
         return stored;
-    return QString::fromUtf8(unprotectForUser(stored));
+    const QString digest = QString::fromUtf8(unprotectForUser(stored));
+    if (digest.isEmpty())
+        logNote(QStringLiteral("Settings !! The stored password cannot be read, it has to be entered again"));
+    return digest;
 }
 
 QString passForFile(const QString &digest)
@@ -52,8 +73,15 @@ QString passForFile(const QString &digest)
 
 QMap<QString, QString> readSettingsFile(QFile &file)
 {
+    QByteArray content = file.read(settingsSizeLimit + 1);
+    // Cut at the limit, the file reads as a malformed one: what precedes the cut counts.
+    if (content.size() > settingsSizeLimit) {
+        logNote(QStringLiteral("Settings !! settings.xml is larger than %1 bytes, only its beginning is read")
+                             .arg(settingsSizeLimit));
+        content.truncate(int(settingsSizeLimit));
+    }
     QMap<QString, QString> values;
-    QXmlStreamReader reader(&file);
+    QXmlStreamReader reader(content);
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() == QLatin1String("SETTINGS"))
             continue;
@@ -70,6 +98,8 @@ QMap<QString, QString> readSettingsFile(QFile &file)
 
 void readSettingsLauncher()
 {
+    readingNotes.clear();
+    reading = true;
     QFile file(settingsPath);
     const bool missing = !file.open(QIODevice::ReadOnly | QIODevice::Text);
     QMap<QString, QString> values;
@@ -95,6 +125,12 @@ void readSettingsLauncher()
         settingsMap.insert(QStringLiteral("reinstall_base_game"), QStringLiteral("1"));
     if (missing || needsWrite)
         writeSettingsLauncher();
+    reading = false;
+}
+
+QStringList takeSettingsReadingNotes()
+{
+    return std::exchange(readingNotes, QStringList());
 }
 
 QString getSettingsLauncher(const QString &key)
@@ -119,6 +155,16 @@ void updateSettingsLauncher(const QString &key, const QString &value)
 
 void writeSettingsLauncher()
 {
+    // Both the permission change and the save would reach the link's target.
+    const QFileInfo existing(settingsPath);
+    if (existing.isSymbolicLink() || existing.isJunction()) {
+        if (!QFile::remove(settingsPath)) {
+            logNote(QStringLiteral("Settings !! settings.xml is a symbolic link that cannot be removed, it is not written"));
+            writeLog(QStringLiteral("Settings !! Couldn't write settings.xml"));
+            return;
+        }
+        logNote(QStringLiteral("Settings !! settings.xml was a symbolic link, it is replaced by a file of its own"));
+    }
     if (QFile::exists(settingsPath))
         QFile::setPermissions(settingsPath, QFile::permissions(settingsPath) | QFileDevice::WriteUser);
 

@@ -67,8 +67,11 @@ bool LocalData::askYesNo(const QString &text)
 
 void LocalData::resetLog()
 {
-    if (QFile::exists(logPath) && !QFile::remove(logPath))
+    if (!resetLogFile())
         showMessage(QStringLiteral("cannot_reset_the_log_file_msg"));
+    // Reading the settings came before the reset; what it found is told again.
+    for (const QString &line : takeSettingsReadingNotes())
+        writeLog(line);
 }
 
 void LocalData::askRulesAgreement(const QString &rulesLink)

@@ -40,6 +40,7 @@ public:
     void createShortcut(const QString &launcherFolder, const QString &targetFolder);
 
     // Reading the manifest: raw bytes at a cursor, a field's length prefix, one field.
+    // The end flag is set when no further field can start or the field is cut short.
     QByteArray takeBytes(const QByteArray &data, int &cursor, int count);
     int readFieldLength(const QByteArray &twoBytes);
     QString readManifestField(const QByteArray &data, const QByteArray &key, int &cursor, bool &end);
@@ -48,8 +49,10 @@ public:
 
     // Makes the game folder match the server's manifest; false at the first failure.
     bool FileChecker(const QString &manifestUrl, const QString &downloadBaseUrl, QString &attributesChecksum);
-    void downloadGameFile(const QString &downloadBaseUrl, const QString &downloadPath, const QString &localPath,
-                          const QString &fileCount, const QString &recordNumber);
+    // Returns the bytes the file takes on disk as far as the transfer told (its announced
+    // size, or what arrived), so a failure can be put down to a full disk.
+    qint64 downloadGameFile(const QString &downloadBaseUrl, const QString &downloadPath, const QString &localPath,
+                            const QString &fileCount, const QString &recordNumber);
     // Whether FE_ATTRIB.bin at path gives way to the server's version; may ask the player.
     bool needsFeAttribUpdate(const QString &path, const QString &checksum);
     void refreshFeAttribDefault(const QString &path);
@@ -60,6 +63,8 @@ public:
     void downloadBaseGameArchive(const QString &archiveUrl, const QString &archivePath);
     void unpackBaseGameArchive(const QString &folder, const QString &archivePath);
     void finishBaseGameUnpack(const QString &archivePath, QFutureWatcher<SafeUnzipResult> *watcher);
+    // The download error message, naming a full disk as such.
+    void reportArchiveDownloadError(const QString &archivePath, const QString &errorString, qint64 bytesNeeded);
 
     QString name;
     QString version;
@@ -92,4 +97,6 @@ private:
     bool replaceGameFile(const ManifestRecord &record, const QString &localPath, const QString &md5,
                          FileCheckRun &run);
     bool removeGameFile(const QString &localPath, const QString &announcement, FileCheckRun &run);
+    // Tells the player when a file check write failed for a full disk: bytesNeeded do not fit.
+    void reportFullDisk(const QString &folder, qint64 bytesNeeded);
 };

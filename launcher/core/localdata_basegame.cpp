@@ -3,10 +3,13 @@
 #include "desktop.h"
 #include "eventlog.h"
 #include "filedownloader.h"
+#include "fileutil.h"
 #include "launchersettings.h"
 #include "safeunzip.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QTemporaryFile>
 #include <QThreadPool>
@@ -48,21 +51,44 @@ void LocalData::downloadBaseGameArchive(const QString &archiveUrl, const QString
     writeLog(QStringLiteral("FileDownloader ## Base game archive download started."));
     QFile::remove(archivePath);
 
+    qint64 bytesNeeded = 0;
     auto *downloader = new FileDownloader(QUrl(archiveUrl, QUrl::TolerantMode), archivePath, this);
     connect(downloader, &FileDownloader::downloadProgress, this,
-            [this](qint64 bytesReceived, qint64 bytesTotal, double speedMBps) {
+            [this, &bytesNeeded](qint64 bytesReceived, qint64 bytesTotal, double speedMBps) {
+                bytesNeeded = qMax(bytesNeeded, qMax(bytesReceived, bytesTotal));
                 emit downloading(tr("downloading_base_game")
                                  + formatDownloadProgress(bytesReceived, bytesTotal, speedMBps));
                 emit progressChanged(downloadPercent(bytesReceived, bytesTotal), 100);
             });
-    connect(downloader, &FileDownloader::downloadError, this, [this](const QString &errorString) {
-        showMessage(tr("download_error_reason") + errorString);
-        emit reInstallFailed();
+    QString errorString;
+    bool failed = false;
+    connect(downloader, &FileDownloader::downloadError, this, [&errorString, &failed](const QString &error) {
+        errorString = error;
+        failed = true;
     });
     // The downloader reports every end from the event loop, even an archive file it could
     // not create, so this wait always hears it.
     downloader->waitUntilDownloaded();
+    // The handlers hold on to this function's variables.
+    disconnect(downloader, nullptr, this, nullptr);
+    if (failed)
+        reportArchiveDownloadError(archivePath, errorString, bytesNeeded);
     downloader->deleteLater();
+}
+
+void LocalData::reportArchiveDownloadError(const QString &archivePath, const QString &errorString, qint64 bytesNeeded)
+{
+    // The partial archive is gone by now, so the space it took counts as free again.
+    const QString folder = QDir::cleanPath(QFileInfo(archivePath).path());
+    const qint64 shortfall = diskSpaceShortfall(folder, bytesNeeded);
+    if (shortfall > 0) {
+        writeLog(QStringLiteral("FileDownloader !! not enough space on the disk for ") + baseGameArchiveName
+                 + QStringLiteral(": %1 bytes more needed").arg(shortfall));
+        showMessage(tr("download_error_reason") + tr("not_enough_disk_space").arg(QDir::toNativeSeparators(folder)));
+    } else {
+        showMessage(tr("download_error_reason") + errorString);
+    }
+    emit reInstallFailed();
 }
 
 void LocalData::unpackBaseGameArchive(const QString &folder, const QString &archivePath)
@@ -87,7 +113,12 @@ void LocalData::finishBaseGameUnpack(const QString &archivePath, QFutureWatcher<
         writeLog(QStringLiteral("FileDownloader !! ") + baseGameArchiveName + QStringLiteral(" archive unpacking failed."));
         writeLog(QStringLiteral("finishBaseGameUnpack | ")
                  + (result.ok ? QStringLiteral("the archive holds no files") : result.error));
-        showMessage(tr("reinstall_unpack_error"));
+        QString message = tr("reinstall_unpack_error");
+        if (result.spaceShortfall > 0) {
+            const QString folder = QDir::cleanPath(QFileInfo(archivePath).path());
+            message += QStringLiteral("\n\n") + tr("not_enough_disk_space").arg(QDir::toNativeSeparators(folder));
+        }
+        showMessage(message);
         emit reInstallFailed();
     }
     watcher->deleteLater();

@@ -25,7 +25,7 @@ constexpr int lookAheadFieldBudget = 64;
 
 QByteArray LocalData::fetchManifest(const QString &manifestUrl)
 {
-    FileDownloader downloader{QUrl(manifestUrl)};
+    FileDownloader downloader{QUrl(manifestUrl), TransferLimits::manifest};
     downloader.waitUntilDownloaded();
     return downloader.downloadedData();
 }
@@ -85,23 +85,31 @@ bool LocalData::FileChecker(const QString &manifestUrl, const QString &downloadB
     }
 }
 
-void LocalData::downloadGameFile(const QString &downloadBaseUrl, const QString &downloadPath,
-                                 const QString &localPath, const QString &fileCount, const QString &recordNumber)
+qint64 LocalData::downloadGameFile(const QString &downloadBaseUrl, const QString &downloadPath,
+                                   const QString &localPath, const QString &fileCount, const QString &recordNumber)
 {
     // The body lands beside the file and takes its name only when complete, so a transfer
     // cut short by a closed launcher never leaves a file that looks present.
-    const QString partialPath = localPath + QStringLiteral(".tavrix-partial");
-    QFile::remove(partialPath);
+    QFile partial;
+    if (!openPartialFile(partial, localPath))
+        return 0;
+    partial.close();
+    qint64 bytesNeeded = 0;
     const QUrl url(downloadBaseUrl + downloadPath, QUrl::TolerantMode);
-    auto *downloader = new FileDownloader(url, partialPath, this);
+    auto *downloader = new FileDownloader(url, partial.fileName(), this);
     connect(downloader, &FileDownloader::downloadProgress, this,
-            [this, fileCount, recordNumber](qint64 bytesReceived, qint64 bytesTotal, double speedMBps) {
+            [this, fileCount, recordNumber, &bytesNeeded](qint64 bytesReceived, qint64 bytesTotal, double speedMBps) {
+                bytesNeeded = qMax(bytesNeeded, qMax(bytesReceived, bytesTotal));
                 emit downloading(tr("Updating...") + QLatin1Char(' ') + recordNumber + QLatin1Char('/') + fileCount
                                  + QStringLiteral(" | ") + formatDownloadProgress(bytesReceived, bytesTotal, speedMBps));
                 emit progressChanged(downloadPercent(bytesReceived, bytesTotal), 100);
             });
     downloader->waitUntilDownloaded();
+    // The handlers hold on to this function's variables.
+    disconnect(downloader, nullptr, this, nullptr);
     downloader->deleteLater();
-    if (QFile::exists(partialPath) && !QFile::rename(partialPath, localPath))
-        QFile::remove(partialPath);
+    QString error;
+    if (partial.exists() && !moveIntoPlace(partial.fileName(), localPath, error))
+        partial.remove();
+    return bytesNeeded;
 }

@@ -109,7 +109,8 @@ bool LocalData::replaceGameFile(const ManifestRecord &record, const QString &loc
         return false;
 
     run.hashes.changing(localPath);
-    downloadGameFile(run.downloadBaseUrl, record.downloadPath, localPath, run.fileCount, run.recordText());
+    const qint64 bytesNeeded
+        = downloadGameFile(run.downloadBaseUrl, record.downloadPath, localPath, run.fileCount, run.recordText());
     writeLog(updating + QLatin1Char('\'') + localPath + QStringLiteral("' скачался"));
 
     if (!QDir(localDirectory).exists()) {
@@ -121,6 +122,8 @@ bool LocalData::replaceGameFile(const ManifestRecord &record, const QString &loc
     if (!isExistingFile(localPath) || newMd5 != record.checksum) {
         writeLog(updating + QStringLiteral("но файл '") + localPath + QStringLiteral("' так и не обновился | '") + newMd5
                  + QStringLiteral("' != '") + record.checksum + QLatin1Char('\''));
+        if (!isExistingFile(localPath))
+            reportFullDisk(localDirectory, bytesNeeded);
         return false;
     }
 
@@ -130,4 +133,14 @@ bool LocalData::replaceGameFile(const ManifestRecord &record, const QString &loc
     }
     writeLog(okLine(localPath, newMd5));
     return true;
+}
+
+void LocalData::reportFullDisk(const QString &folder, qint64 bytesNeeded)
+{
+    const qint64 shortfall = diskSpaceShortfall(folder, bytesNeeded);
+    if (shortfall <= 0)
+        return;
+    writeLog(updating + QStringLiteral("на диске не хватает места для '") + folder + QStringLiteral("': нужно ещё ")
+             + QString::number(shortfall) + QStringLiteral(" байт. FAILED"));
+    showMessage(tr("not_enough_disk_space").arg(QDir::toNativeSeparators(QDir::cleanPath(folder))));
 }

@@ -42,6 +42,12 @@ QString LocalData::readManifestField(const QByteArray &data, const QByteArray &k
     if (length < 1)
         return QString();
     const QByteArray payload = takeBytes(data, cursor, length);
+    // A field cut short is the end of what arrived: its text would be a fragment, and a
+    // fragment read as an empty field would end a record that never ended.
+    if (payload.size() < length) {
+        end = true;
+        return QString();
+    }
     if (length == terminatorByte.size())
         return fieldText(payload);
     return printableText(fieldText(aes128EcbDecrypt(payload, key)));

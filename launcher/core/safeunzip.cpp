@@ -1,10 +1,10 @@
 #include "safeunzip.h"
 
+#include "fileutil.h"
+
 #include <QDir>
 #include <QFile>
-
-#include <filesystem>
-#include <system_error>
+#include <QFileInfo>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -18,11 +18,21 @@ const quint32 fileTypeMask = 0170000;
 const quint32 regularFileType = 0100000;
 const quint32 directoryType = 0040000;
 const int chunkSize = 1 << 20;
-const QString partSuffix = QStringLiteral(".unpacking");
 
 quint32 unixMode(const QuaZipFileInfo64 &info)
 {
     return info.externalAttr >> 16;
+}
+
+bool isFolderEntry(const QuaZipFileInfo64 &info)
+{
+    return info.name.endsWith(QLatin1Char('/'));
+}
+
+// The entry's name as a path below the target folder, spelled as this system reads it.
+QString relativePathOf(const QuaZipFileInfo64 &info)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(info.name));
 }
 
 // Why an entry may not be unpacked; empty when it may.
@@ -38,8 +48,37 @@ QString entryProblem(const QuaZipFileInfo64 &info)
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) || driveLetter)
         return QStringLiteral("its name is absolute");
     // Both separators count: the archive may come from either kind of system.
-    if (QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+    const QString slashed = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (slashed.split(QLatin1Char('/')).contains(QStringLiteral("..")))
         return QStringLiteral("its name leads out of the folder");
+    // "." would be written beside the folder, under the folder's own name.
+    const QString cleaned = QDir::cleanPath(slashed);
+    if (cleaned.isEmpty() || cleaned == QLatin1String("."))
+        return QStringLiteral("its name stands for the folder itself");
+    return QString();
+}
+
+bool isLink(const QFileInfo &info)
+{
+    return info.isSymbolicLink() || info.isJunction();
+}
+
+// The first symbolic link that writing the entry would pass through, relative to the
+// folder; empty when there is none. A file entry may replace a link, which writes nothing
+// through it, so only the folders on its way count.
+QString linkOnTheWay(const QDir &target, const QuaZipFileInfo64 &info)
+{
+    const QStringList parts = relativePathOf(info).split(QLatin1Char('/'));
+    const int folders = isFolderEntry(info) ? parts.size() : parts.size() - 1;
+    QString relative;
+    for (int i = 0; i < folders; ++i) {
+        relative += (i ? QStringLiteral("/") : QString()) + parts.at(i);
+        const QFileInfo part(target.absoluteFilePath(relative));
+        if (isLink(part))
+            return relative;
+        if (!part.exists())
+            return QString();
+    }
     return QString();
 }
 
@@ -48,82 +87,97 @@ QString entryError(const QuaZipFileInfo64 &info, const QString &what)
     return QStringLiteral("entry \"%1\": %2").arg(info.name, what);
 }
 
-std::filesystem::path nativePath(const QString &path)
+// The entry's recorded mode may only take permissions away from those the umask gave the
+// new file (execution follows reading); the owner keeps reading and writing, so later
+// checks can replace the file, and nobody else ever gets to write.
+QFileDevice::Permissions unpackedPermissions(const QuaZipFileInfo64 &info, QFileDevice::Permissions created)
 {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
+    QFileDevice::Permissions allowed = created;
+    if (created & QFileDevice::ReadOwner)
+        allowed |= QFileDevice::ExeOwner;
+    if (created & QFileDevice::ReadGroup)
+        allowed |= QFileDevice::ExeGroup;
+    if (created & QFileDevice::ReadOther)
+        allowed |= QFileDevice::ExeOther;
+    const QFileDevice::Permissions wanted = (unixMode(info) & 0777) ? info.getPermissions() & allowed : created;
+    return (wanted | QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+           & ~(QFileDevice::WriteGroup | QFileDevice::WriteOther);
 }
 
-// Replaces target with the finished file in one step, as the file system's rename does.
-bool replaceWith(const QString &part, const QString &target, QString &error)
-{
-    std::error_code code;
-    std::filesystem::rename(nativePath(part), nativePath(target), code);
-    if (code)
-        error = QString::fromLocal8Bit(code.message().c_str());
-    return !code;
-}
+enum class CopyOutcome { Copied, Damaged, WriteFailed };
 
-// Copies the entry's content to output; false with the reason when it breaks off.
-bool copyEntry(QuaZipFile &entry, QFile &output, const QuaZipFileInfo64 &info, QString &error)
+// Copies the entry's content to output, reporting why it broke off.
+CopyOutcome copyEntry(QuaZipFile &entry, QFile &output, const QuaZipFileInfo64 &info, QString &error)
 {
     QByteArray buffer(chunkSize, Qt::Uninitialized);
     for (;;) {
         const qint64 count = entry.read(buffer.data(), chunkSize);
         if (count < 0) {
             error = entryError(info, QStringLiteral("is damaged"));
-            return false;
+            return CopyOutcome::Damaged;
         }
         if (count == 0)
             break;
         if (output.write(buffer.constData(), count) != count) {
             error = entryError(info, QStringLiteral("cannot write %1: %2").arg(output.fileName(), output.errorString()));
-            return false;
+            return CopyOutcome::WriteFailed;
         }
     }
     entry.close();
     if (entry.getZipError() != UNZ_OK) {
         error = entryError(info, QStringLiteral("is damaged (its checksum differs)"));
-        return false;
+        return CopyOutcome::Damaged;
     }
-    if (unixMode(info) & 0777)
-        output.setPermissions(info.getPermissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    output.setPermissions(unpackedPermissions(info, output.permissions()));
     if (!output.flush()) {
         error = entryError(info, QStringLiteral("cannot write %1: %2").arg(output.fileName(), output.errorString()));
-        return false;
+        return CopyOutcome::WriteFailed;
     }
-    return true;
+    return CopyOutcome::Copied;
+}
+
+// A write that failed for want of room says so, with the figures.
+void noteSpaceShortfall(const QuaZipFileInfo64 &info, const QString &folder, qint64 bytesNeeded,
+                        SafeUnzipResult &result)
+{
+    result.spaceShortfall = diskSpaceShortfall(folder, bytesNeeded);
+    if (result.spaceShortfall > 0)
+        result.error = entryError(info, QStringLiteral("does not fit on the disk of %1 (%2 bytes more needed)")
+                                            .arg(folder)
+                                            .arg(result.spaceShortfall));
 }
 
 // Unpacks the archive's current entry beside path and renames it into place when whole.
 // Nothing is synced to disk: the launcher verifies game files by their checksums anyway,
 // and a sync per file would double the time of a large installation.
-bool extractCurrentEntry(QuaZip &zip, const QuaZipFileInfo64 &info, const QString &path, QString &error)
+bool extractCurrentEntry(QuaZip &zip, const QuaZipFileInfo64 &info, const QString &path, SafeUnzipResult &result)
 {
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly)) {
-        error = entryError(info, QStringLiteral("cannot be read (error %1)").arg(entry.getZipError()));
+        result.error = entryError(info, QStringLiteral("cannot be read (error %1)").arg(entry.getZipError()));
         return false;
     }
+    const QString folder = QFileInfo(path).path();
+    const qint64 size = qMax<qint64>(qint64(info.uncompressedSize), 1);
     // A part left by an interrupted run is never trusted: it is replaced, not followed.
-    QFile output(path + partSuffix);
-    output.remove();
-    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        error = entryError(info, QStringLiteral("cannot create %1: %2").arg(output.fileName(), output.errorString()));
+    QFile output;
+    if (!openPartialFile(output, path)) {
+        result.error = entryError(info, QStringLiteral("cannot create %1: %2").arg(output.fileName(), output.errorString()));
+        noteSpaceShortfall(info, folder, size, result);
         return false;
     }
-    bool ok = copyEntry(entry, output, info, error);
+    const CopyOutcome outcome = copyEntry(entry, output, info, result.error);
     output.close();
+    bool ok = outcome == CopyOutcome::Copied;
     QString renameError;
-    if (ok && !replaceWith(output.fileName(), path, renameError)) {
-        error = entryError(info, QStringLiteral("cannot replace %1: %2").arg(path, renameError));
+    if (ok && !moveIntoPlace(output.fileName(), path, renameError)) {
+        result.error = entryError(info, QStringLiteral("cannot replace %1: %2").arg(path, renameError));
         ok = false;
     }
     if (!ok)
         output.remove();
+    if (!ok && outcome != CopyOutcome::Damaged)
+        noteSpaceShortfall(info, folder, size, result);
     return ok;
 }
 
@@ -142,28 +196,35 @@ SafeUnzipResult safeUnzip(const QString &archivePath, const QString &targetFolde
         result.error = QStringLiteral("cannot read the list of files of %1").arg(archivePath);
         return result;
     }
+    const QDir target(targetFolder);
     for (const QuaZipFileInfo64 &info : entries) {
         const QString problem = entryProblem(info);
         if (!problem.isEmpty()) {
             result.error = QStringLiteral("refused, %1").arg(entryError(info, problem));
             return result;
         }
+        const QString link = linkOnTheWay(target, info);
+        if (!link.isEmpty()) {
+            result.error = QStringLiteral("refused, %1")
+                               .arg(entryError(info, QStringLiteral("it would be written through the symbolic link %1")
+                                                         .arg(target.absoluteFilePath(link))));
+            return result;
+        }
     }
 
-    const QDir target(targetFolder);
     int index = 0;
     for (bool more = zip.goToFirstFile(); more && index < entries.size(); more = zip.goToNextFile(), ++index) {
         const QuaZipFileInfo64 &info = entries.at(index);
-        const QString path = QDir::cleanPath(target.absoluteFilePath(info.name));
-        const bool isFolder = info.name.endsWith(QLatin1Char('/'));
-        const QString folder = isFolder ? path : QFileInfo(path).path();
+        const QString path = QDir::cleanPath(target.absoluteFilePath(relativePathOf(info)));
+        const QString folder = isFolderEntry(info) ? path : QFileInfo(path).path();
         if (!QDir().mkpath(folder)) {
             result.error = entryError(info, QStringLiteral("cannot create the folder %1").arg(folder));
+            noteSpaceShortfall(info, targetFolder, 1, result);
             return result;
         }
-        if (isFolder)
+        if (isFolderEntry(info))
             continue;
-        if (!extractCurrentEntry(zip, info, path, result.error))
+        if (!extractCurrentEntry(zip, info, path, result))
             return result;
         result.files.append(path);
     }

@@ -70,7 +70,7 @@ bool ServerData::checkMasterService()
     writeLog(QStringLiteral("Init ## TLS supported: ")
              + (QSslSocket::supportsSsl() ? QStringLiteral("true") : QStringLiteral("false")));
 
-    FileDownloader downloader(QUrl(contentBase() + QStringLiteral("server_ip.xml")));
+    FileDownloader downloader(QUrl(contentBase() + QStringLiteral("server_ip.xml")), TransferLimits::masterService);
     downloader.waitUntilDownloaded();
 
     const QByteArray data = downloader.downloadedData();

@@ -20,7 +20,8 @@ public:
     QString engineUrl() const;
     bool checkMasterService();
     void refreshServerInformation();
-    // Offers a published launcher of a different version; ends the process when accepted.
+    // Offers a published launcher of a different version; ends the process when accepted and
+    // the updater has started.
     void CheckUpdate();
 
     QString url_to_download_the_game() const { return m_url_to_download_the_game; }

@@ -8,8 +8,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <memory>
@@ -30,36 +32,80 @@ QString keyFilePath()
            + QStringLiteral("/Tavrix/user.key");
 }
 
-QByteArray readKey()
+enum class KeyState { Missing, Valid, Damaged };
+
+// A key file that exists but does not hold exactly one key (cut short by a crash, say, or
+// not a file) is damaged: it protects nothing and is replaced at the next protection.
+KeyState readKey(QByteArray &key)
 {
+    const QByteArray path = QFile::encodeName(keyFilePath());
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0) {
+        // A link that leads nowhere is there all the same, and in the way of a new key.
+        struct stat link {};
+        return errno == ENOENT && ::lstat(path.constData(), &link) != 0 ? KeyState::Missing : KeyState::Damaged;
+    }
     QFile file(keyFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray key = file.read(keySize + 1);
-    return key.size() == keySize ? key : QByteArray();
+    if (!S_ISREG(status.st_mode) || !file.open(QIODevice::ReadOnly))
+        return KeyState::Damaged;
+    key = file.read(keySize + 1);
+    return key.size() == keySize ? KeyState::Valid : KeyState::Damaged;
 }
 
-// The key file is created once with mode 0600 in a 0700 folder; O_EXCL keeps two
-// launchers from writing different keys at the same moment.
+bool syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// The key is written whole to a temporary file (mode 0600 from the start) and only then
+// given its name, so a crash leaves the old file or the new one, never a part. A new key
+// takes the name only if it is still free, so two launchers never use different keys; a
+// damaged one is replaced. False when the key was not stored.
+bool storeKey(const QByteArray &key, const QByteArray &folder, KeyState state)
+{
+    const QByteArray path = QFile::encodeName(keyFilePath());
+    QByteArray temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    bool stored = false;
+    if (written && state == KeyState::Missing) {
+        stored = ::link(temporary.constData(), path.constData()) == 0;
+        // A file system without hard links still gets the key, by the rename below.
+        if (!stored && errno != EEXIST)
+            stored = ::rename(temporary.constData(), path.constData()) == 0;
+    } else if (written) {
+        stored = ::rename(temporary.constData(), path.constData()) == 0;
+    }
+    ::unlink(temporary.constData());
+    return stored && syncFolder(folder);
+}
+
+// The key file lives with mode 0600 in a 0700 folder of the user's config folder.
 QByteArray readOrCreateKey()
 {
-    const QByteArray existing = readKey();
-    if (!existing.isEmpty())
+    QByteArray existing;
+    const KeyState state = readKey(existing);
+    if (state == KeyState::Valid)
         return existing;
-    const QString path = keyFilePath();
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (!QDir().mkpath(QString::fromLocal8Bit(folder)))
+    const QByteArray folder = QFile::encodeName(QFileInfo(keyFilePath()).absolutePath());
+    if (!QDir().mkpath(QFile::decodeName(folder)))
         return QByteArray();
     ::chmod(folder.constData(), 0700);
-    unsigned char key[keySize];
-    if (RAND_bytes(key, keySize) != 1)
+    QByteArray key(keySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(key.data()), keySize) != 1)
         return QByteArray();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return readKey();
-    const bool written = ::write(fd, key, keySize) == keySize;
-    ::close(fd);
-    return written ? QByteArray(reinterpret_cast<const char *>(key), keySize) : QByteArray();
+    if (storeKey(key, folder, state))
+        return key;
+    // Another launcher created it first: its key is the one.
+    return readKey(existing) == KeyState::Valid ? existing : QByteArray();
 }
 
 auto bytes(QByteArray &data) { return reinterpret_cast<unsigned char *>(data.data()); }
@@ -99,8 +145,8 @@ QByteArray unprotectForUser(const QString &text)
         return QByteArray();
     const QByteArray blob = QByteArray::fromBase64(text.mid(marker.size()).toLatin1(),
                                                    QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray key = readKey();
-    if (key.isEmpty() || blob.size() < nonceSize + tagSize)
+    QByteArray key;
+    if (readKey(key) != KeyState::Valid || blob.size() < nonceSize + tagSize)
         return QByteArray();
     const QByteArray nonce = blob.left(nonceSize);
     const QByteArray cipher = blob.mid(nonceSize, blob.size() - nonceSize - tagSize);

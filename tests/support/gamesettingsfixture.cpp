@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -113,6 +114,16 @@ QDomDocument parsed(const QByteArray &content)
 QString elementText(const QByteArray &content, const QString &name)
 {
     return firstElement(parsed(content), name).text();
+}
+
+QString streamText(const QByteArray &content, const QString &name)
+{
+    QXmlStreamReader reader(content);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            return reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    return QString();
 }
 
 QByteArray settingsFile(const QByteArray &videoConfig, const QByteArray &language, const QByteArray &audioModeAttribute)

@@ -24,6 +24,8 @@ QByteArray readGameFile();
 QDomDocument parsed(const QByteArray &content);
 QDomElement firstElement(const QDomDocument &document, const QString &name);
 QString elementText(const QByteArray &content, const QString &name);
+// The same with the streaming reader, which also takes character references above U+FFFF.
+QString streamText(const QByteArray &content, const QString &name);
 // A small settings file: Language and AudioOptions in UI, the given elements in VideoConfig.
 QByteArray settingsFile(const QByteArray &videoConfig, const QByteArray &language = "EN",
                         const QByteArray &audioModeAttribute = "1");

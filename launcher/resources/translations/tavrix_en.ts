@@ -31,6 +31,11 @@ To avoid problems with starting the game, we recommend that you familiarize your
         <translation>A new version of FE_ATTRIB is available. Update?</translation>
     </message>
     <message>
+        <source>not_enough_disk_space</source>
+        <translation>There is not enough space on the disk for the game files in %1.
+Free up some space on this disk and try again.</translation>
+    </message>
+    <message>
         <source>open_rules</source>
         <translation>Open the rules.</translation>
     </message>
@@ -300,6 +305,10 @@ To solve the problem, contact the developer by sending the LOG.txt file (located
         <translation>Surround (best)</translation>
     </message>
     <message>
+        <source>Try again</source>
+        <translation>Try again</translation>
+    </message>
+    <message>
         <source>VLT-modding:</source>
         <translation>VLT-modding:</translation>
     </message>
@@ -404,6 +413,10 @@ Please select a different folder or disable read-only mode for the specified fol
         <translation>You did not select a folder to install the game files in.</translation>
     </message>
     <message>
+        <source>request_waiting</source>
+        <translation>Please wait...</translation>
+    </message>
+    <message>
         <source>running_the_game</source>
         <translation>The game is running</translation>
     </message>
@@ -429,6 +442,30 @@ Please select a different folder or disable read-only mode for the specified fol
     <message>
         <source>New_version_found</source>
         <translation>New type_release version last_version found. Update?</translation>
+    </message>
+    <message>
+        <source>update_interrupted</source>
+        <translation>The last launcher update was interrupted and could not be undone. Close every launcher and game window, then start the launcher again. If this message comes back, reinstall the launcher.</translation>
+    </message>
+    <message>
+        <source>updater_not_started</source>
+        <translation>The updater could not be started, so the launcher was not updated. To get the new version, reinstall the launcher.</translation>
+    </message>
+    <message>
+        <source>download_address_refused</source>
+        <translation>Only http and https addresses can be downloaded. Please tell the server staff.</translation>
+    </message>
+    <message>
+        <source>download_damaged</source>
+        <translation>The server sent damaged data. Try again later; if it happens again, please tell the server staff.</translation>
+    </message>
+    <message>
+        <source>download_stalled</source>
+        <translation>The server sent hardly any data for 30 seconds. Check your Internet connection and try again.</translation>
+    </message>
+    <message>
+        <source>download_too_large</source>
+        <translation>The server sent far more data than expected. Try again later; if it happens again, please tell the server staff.</translation>
     </message>
 </context>
 </TS>

@@ -31,6 +31,11 @@
         <translation>Доступна новая версия FE_ATTRIB. Обновить?</translation>
     </message>
     <message>
+        <source>not_enough_disk_space</source>
+        <translation>Недостаточно места на диске для файлов игры в папке %1.
+Освободите место на этом диске и попробуйте снова.</translation>
+    </message>
+    <message>
         <source>open_rules</source>
         <translation>Открыть правила.</translation>
     </message>
@@ -296,6 +301,10 @@
         <translation>Объёмный (лучший)</translation>
     </message>
     <message>
+        <source>Try again</source>
+        <translation>Повторить</translation>
+    </message>
+    <message>
         <source>VLT-modding:</source>
         <translation>VLT-моддинг:</translation>
     </message>
@@ -400,6 +409,10 @@
         <translation>Вы не выбрали папку для установки файлов игры.</translation>
     </message>
     <message>
+        <source>request_waiting</source>
+        <translation>Подождите...</translation>
+    </message>
+    <message>
         <source>reset FE_ATTRIB.bin</source>
         <translation>Вы действительно хотите восстановить FE_ATTRIB.bin?</translation>
     </message>
@@ -429,6 +442,30 @@
     <message>
         <source>New_version_found</source>
         <translation>Найдена новая версия type_release last_version. Обновить?</translation>
+    </message>
+    <message>
+        <source>update_interrupted</source>
+        <translation>Последнее обновление лаунчера было прервано, и его не удалось отменить. Закройте все окна лаунчера и игры, затем запустите лаунчер снова. Если это сообщение появится опять, переустановите лаунчер.</translation>
+    </message>
+    <message>
+        <source>updater_not_started</source>
+        <translation>Не удалось запустить программу обновления, поэтому лаунчер не обновлён. Чтобы получить новую версию, переустановите лаунчер.</translation>
+    </message>
+    <message>
+        <source>download_address_refused</source>
+        <translation>Загружать можно только адреса http и https. Пожалуйста, сообщите об этом администрации сервера.</translation>
+    </message>
+    <message>
+        <source>download_damaged</source>
+        <translation>Сервер прислал повреждённые данные. Попробуйте позже; если ошибка повторится, сообщите администрации сервера.</translation>
+    </message>
+    <message>
+        <source>download_stalled</source>
+        <translation>Сервер почти не присылал данные 30 секунд. Проверьте подключение к Интернету и попробуйте снова.</translation>
+    </message>
+    <message>
+        <source>download_too_large</source>
+        <translation>Сервер прислал намного больше данных, чем ожидалось. Попробуйте позже; если ошибка повторится, сообщите администрации сервера.</translation>
     </message>
 </context>
 </TS>
