@@ -11,7 +11,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include <xcb/xcb.h>
+#include <memory>
 
 namespace {
 
@@ -57,7 +57,7 @@ class TestDemoPath : public QObject
 {
     Q_OBJECT
 
-    xcb_connection_t *display = nullptr;
+    std::unique_ptr<X11ServerHold> serverHold;
     TestFolder demoFolder;
     QString demo, launcherFolder, log;
     QProcess server;
@@ -89,15 +89,13 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (the test suite runs under xvfb-run)");
-        display = xcb_connect(nullptr, nullptr);
+        serverHold = std::make_unique<X11ServerHold>();
     }
 
     void cleanupTestCase()
     {
         server.terminate();
         server.waitForFinished();
-        if (display)
-            xcb_disconnect(display);
     }
 
     void newcomerPlaysTheDemo()

@@ -20,7 +20,6 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <xcb/xcb.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -140,7 +139,7 @@ class TestHostileServers : public QObject
 {
     Q_OBJECT
 
-    xcb_connection_t *display = nullptr;
+    std::unique_ptr<X11ServerHold> serverHold;
     std::unique_ptr<TestFolder> folder;
     std::unique_ptr<RefServerProcess> server;
     QProcess launcher;
@@ -203,14 +202,7 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (the test suite runs under xvfb-run)");
-        // Keeps the X server from resetting between the launchers of the rows.
-        display = xcb_connect(nullptr, nullptr);
-    }
-
-    void cleanupTestCase()
-    {
-        if (display)
-            xcb_disconnect(display);
+        serverHold = std::make_unique<X11ServerHold>();
     }
 
     void init()

@@ -6,9 +6,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <xcb/xcb.h>
-
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -33,7 +32,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 
-    xcb_connection_t *display = nullptr;
+    std::unique_ptr<X11ServerHold> serverHold;
 
     // Direct mode against a closed loopback port by default: no test reaches outside this machine.
     void startLauncher(QProcess &launcher, const TestFolder &folder,
@@ -60,15 +59,7 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (the test suite runs under xvfb-run)");
-        // An X server resets when its last client leaves; a launcher starting at that
-        // moment cannot connect. This connection keeps the server from resetting.
-        display = xcb_connect(nullptr, nullptr);
-    }
-
-    void cleanupTestCase()
-    {
-        if (display)
-            xcb_disconnect(display);
+        serverHold = std::make_unique<X11ServerHold>();
     }
 
     void firstRunStartsCleanAndQuitsOnClose()

@@ -155,3 +155,13 @@ QRect X11Windows::geometry(uint32_t window)
     std::free(size);
     return result;
 }
+
+X11ServerHold::X11ServerHold()
+    : connection(xcb_connect(nullptr, nullptr))
+{
+}
+
+X11ServerHold::~X11ServerHold()
+{
+    xcb_disconnect(connection);
+}

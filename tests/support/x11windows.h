@@ -7,6 +7,22 @@
 
 #include <cstdint>
 
+struct xcb_connection_t;
+
+// Keeps the X server from resetting while it lives: a server resets when its last client
+// leaves, and a program starting at that moment cannot connect.
+class X11ServerHold
+{
+public:
+    X11ServerHold();
+    ~X11ServerHold();
+    X11ServerHold(const X11ServerHold &) = delete;
+    X11ServerHold &operator=(const X11ServerHold &) = delete;
+
+private:
+    xcb_connection_t *connection;
+};
+
 // Looks at the X11 windows of another process, as a player's window manager would.
 namespace X11Windows {
 // Visible windows whose _NET_WM_PID is pid; empty without a display.
