@@ -14,9 +14,11 @@ packages=(
     curl clang libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2
     libglib2.0-bin python3
+    # Linux players run the Windows game through Wine; the launcher's Win32 helpers need MinGW.
+    g++-mingw-w64-x86-64-posix wine wine64
 )
 if [ "${1:-}" = windows ]; then
-    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils ninja-build wine wine64 nsis xz-utils)
+    packages+=(mingw-w64-tools binutils ninja-build nsis xz-utils)
 fi
 
 missing=()

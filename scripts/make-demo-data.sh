@@ -12,8 +12,9 @@ server=$demo/server
 game=$server/files/game
 mkdir -p "$server/content" "$game/GLOBAL" "$game/Sound"
 
-# The sample game: the substitute game program and a few data files.
-cp "$build/tools/fakegame/nfsw.exe" "$game/nfsw.exe"
+# The sample game: the Win32 substitute game, which the launcher starts through Wine as it does a
+# Linux player's game, and a few data files.
+cp "$build/tools/fakegame/win32/nfsw.exe" "$game/nfsw.exe"
 printf 'Velmora demo track data\n' > "$game/GLOBAL/tracks.bin"
 head -c 65536 /dev/zero | tr '\0' 'A' > "$game/GLOBAL/attributes.bin"
 printf 'engine sounds\n' > "$game/Sound/engine.snd"
@@ -61,7 +62,7 @@ rm -rf "$demo/update-contents"
 # The player's side: the launcher and a copy of the game with one damaged file.
 launcher=$demo/launcher
 mkdir -p "$launcher"
-cp "$build/launcher/Tavrix" "$launcher/"
+cp "$build/launcher/Tavrix" "$build/launcher/tavrix-gamewindow.exe" "$launcher/"
 cp "$build/updater/Updater" "$launcher/"
 cp -a "$game" "$launcher/game"
 printf 'damaged\n' > "$launcher/game/GLOBAL/tracks.bin"

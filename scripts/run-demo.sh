@@ -24,8 +24,10 @@ trap 'kill $server 2>/dev/null || true' EXIT
 for _ in $(seq 50); do grep -q PORT "$demo/server-port.txt" && break; sleep 0.1; done
 echo "Reference server on http://127.0.0.1:$port (log: $demo/server-log.txt)"
 
-# The game's own settings go to a Wine prefix of the demo, not to yours.
+# The game runs, and keeps its settings, in a Wine prefix of the demo, not in yours. Booting a
+# prefix takes seconds: it is made once, without Wine's Mono and Gecko installers.
 export WINEPREFIX=$demo/wineprefix
+[ -f "$WINEPREFIX/system.reg" ] || tests/wine/make-prefix-template.sh "$WINEPREFIX"
 cd "$demo/launcher"
 settings() {
     printf '<SETTINGS><language>en</language><path_to_game>%s</path_to_game>%s</SETTINGS>' \

@@ -77,12 +77,13 @@ private slots:
         QSet<Key> all;
         for (const Key &key : english.keys() + russian.keys())
             all.insert(key);
-        // The keys of the window's texts, and one for a game that cannot be started at all.
-        QCOMPARE(all.size(), 112);
+        // The keys of the window's texts, and three for a game that cannot be started at all
+        // (Wine missing on Linux) or that a signal ended.
+        QCOMPARE(all.size(), 114);
         QMap<QString, int> perContext;
         for (const Key &key : all)
             ++perContext[key.first];
-        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 16}, {"MainWindow", 89}, {"QObject", 7}}));
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 16}, {"MainWindow", 91}, {"QObject", 7}}));
 
         QStringList englishGaps, russianGaps;
         for (const Key &key : all) {

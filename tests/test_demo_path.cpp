@@ -1,7 +1,9 @@
 // The demo path through the real programs, as a newcomer walks it: first start, sign-in
-// typed into the window, PLAY, the file check repairing the damaged file, the substitute
-// game started and retitled, its exit, quit.
+// typed into the window, PLAY, the file check repairing the damaged file, the Win32 substitute
+// game started through Wine and retitled, its exit, quit.
+#include "processlist.h"
 #include "testfolder.h"
+#include "winesession.h"
 #include "x11windows.h"
 
 #include <QDir>
@@ -41,12 +43,12 @@ void typeText(const QString &text)
     QCOMPARE(QProcess::execute("xdotool", {"type", "--delay", "20", text}), 0);
 }
 
-qint64 gamePid(const QString &gamePath)
+// The game's main window among the X windows Wine made for the process.
+uint32_t gameWindow(qint64 game)
 {
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        if (entry.toLongLong() > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith(gamePath.toLocal8Bit()))
-            return entry.toLongLong();
+    for (uint32_t window : X11Windows::ofProcess(game)) {
+        if (X11Windows::property(window, "WM_NAME").startsWith("Need for Speed World"))
+            return window;
     }
     return 0;
 }
@@ -59,6 +61,8 @@ class TestDemoPath : public QObject
 
     std::unique_ptr<X11ServerHold> serverHold;
     TestFolder demoFolder;
+    // The demo folder's Wine prefix, where the game runs.
+    WineSession wine;
     QString demo, launcherFolder, log;
     QProcess server;
     quint16 port = 0;
@@ -66,7 +70,7 @@ class TestDemoPath : public QObject
     void startLauncher(QProcess &launcher, const QString &letters = "-d")
     {
         QProcessEnvironment environment = programEnvironment();
-        environment.insert("FAKEGAME_ARGUMENTS_FILE", demo + "/arguments.txt");
+        environment.insert("FAKEGAME_ARGUMENTS_FILE", WineSession::windowsPath(demo + "/arguments.txt"));
         environment.insert("FAKEGAME_RUN_MS", "24000");
         launcher.setProcessEnvironment(environment);
         launcher.setWorkingDirectory(launcherFolder);
@@ -90,6 +94,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (the test suite runs under xvfb-run)");
         serverHold = std::make_unique<X11ServerHold>();
+        QCOMPARE(wine.copyTemplate(), QString());
     }
 
     void cleanupTestCase()
@@ -162,10 +167,10 @@ private slots:
         QCOMPARE(arguments[1], "http://127.0.0.1:" + QString::number(port) + "/quillan-race-core/Engine.svc");
 
         // The supervisor finds the window at its first tick and retitles it at the second, 20 s in.
-        const qint64 game = gamePid(launcherFolder + "/game/nfsw.exe");
+        const qint64 game = processStartedAs(launcherFolder + "/game/nfsw.exe");
         QVERIFY(game > 0);
-        QVERIFY(X11Windows::waitForWindow(game, 10000));
-        const uint32_t window = X11Windows::ofProcess(game).value(0);
+        QVERIFY(QTest::qWaitFor([&] { return gameWindow(game) != 0; }, 10000));
+        const uint32_t window = gameWindow(game);
         const QRegularExpression retitled("[A-Za-z0-9]{12}$");
         QVERIFY2(QTest::qWaitFor([&] { return retitled.match(X11Windows::property(window, "WM_NAME")).hasMatch(); },
                                  25000),
@@ -193,7 +198,7 @@ private slots:
         QProcess launcher;
         startLauncher(launcher, "-dj");
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(demo + "/arguments.txt"); }, 20000));
-        const qint64 game = gamePid(launcherFolder + "/game/nfsw.exe");
+        const qint64 game = processStartedAs(launcherFolder + "/game/nfsw.exe");
         QVERIFY(game > 0);
         QVERIFY(X11Windows::waitForWindow(game, 10000));
         QVERIFY(readText(log).contains("Init ## Fast Join mode enabled"));

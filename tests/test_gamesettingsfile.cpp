@@ -1,6 +1,7 @@
 #include "gamesettingsfile.h"
 #include "gamesettingsfixture.h"
 #include "gamesettingspath.h"
+#include "scopedvariable.h"
 #include "testfolder.h"
 
 #include <QDir>
@@ -48,32 +49,6 @@ bool makeSocketFile(const QString &path)
     return shortFolder.isValid() && server.listen(shortFolder.filePath("s"))
            && QFile::rename(shortFolder.filePath("s"), path);
 }
-
-// Sets or unsets an environment variable until the end of the scope.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, const QByteArray &value, bool set = true)
-        : name(name), wasSet(qEnvironmentVariableIsSet(name)), previous(qgetenv(name))
-    {
-        if (set)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (wasSet)
-            qputenv(name, previous);
-        else
-            qunsetenv(name);
-    }
-
-private:
-    const char *name;
-    bool wasSet;
-    QByteArray previous;
-};
 
 // Writes beyond this size fail, as on a full disk; for root too.
 class FileSizeLimit

@@ -1,5 +1,6 @@
 #include "codepagesample.h"
 #include "fakegameprocess.h"
+#include "gameprocess.h"
 #include "gamewindow.h"
 #include "testfolder.h"
 #include "win32windows.h"
@@ -58,6 +59,9 @@ class TestGameWindowWin : public QObject
 {
     Q_OBJECT
 
+    // The game as the Windows launcher starts it, without Wine's help.
+    const std::unique_ptr<GameWindow> system = GameWindow::of(GameCommand());
+
 private slots:
     void find_data()
     {
@@ -89,7 +93,7 @@ private slots:
         }
 
         GameWindow::Handle window = 0;
-        QCOMPARE(GameWindow::find(gameName, frameClass, window), owner >= 0);
+        QCOMPARE(system->find(gameName, frameClass, window), owner >= 0);
         if (owner < 0)
             return;
         const DWORD gameId = DWORD(games.at(size_t(owner))->process.processId());
@@ -119,16 +123,16 @@ private slots:
         QCOMPARE(order.size(), 2);
 
         GameWindow::Handle window = 0;
-        QVERIFY(GameWindow::find(gameName, frameClass, window));
+        QVERIFY(system->find(gameName, frameClass, window));
         QCOMPARE(Win32Windows::ownerOf(HWND(window)), order.first());
 
         FakeGameProcess *winner = DWORD(first->process.processId()) == order.first() ? first.get() : second.get();
         FakeGameProcess *other = winner == first.get() ? second.get() : first.get();
         winner->kill();
-        QVERIFY(GameWindow::find(gameName, frameClass, window));
+        QVERIFY(system->find(gameName, frameClass, window));
         QCOMPARE(Win32Windows::ownerOf(HWND(window)), DWORD(other->process.processId()));
         other->kill();
-        QVERIFY(!GameWindow::find(gameName, frameClass, window));
+        QVERIFY(!system->find(gameName, frameClass, window));
     }
 
     void titleIsReadInTheSystemCodePage_data()
@@ -157,7 +161,7 @@ private slots:
         QVERIFY2(window != 0, game->report());
         QTRY_COMPARE(titleSeenByTheGame(folder, "game"), text);
 
-        QCOMPARE(GameWindow::title(handleOf(window), maxLength), expected);
+        QCOMPARE(system->title(handleOf(window), maxLength), expected);
     }
 
     void setTitleShowsInTheGameAsUnicode_data()
@@ -182,9 +186,9 @@ private slots:
         QVERIFY2(window != 0, game->report());
         QTRY_COMPARE(titleSeenByTheGame(folder, "game"), QString("Before"));
 
-        QVERIFY(GameWindow::setTitle(handleOf(window), title));
+        QVERIFY(system->setTitle(handleOf(window), title));
         QTRY_COMPARE(titleSeenByTheGame(folder, "game"), seenByTheGame);
-        QCOMPARE(GameWindow::title(handleOf(window), 254), title);
+        QCOMPARE(system->title(handleOf(window), 254), title);
     }
 
     // A game loading its data answers no message for a while: the launcher does not wait
@@ -201,12 +205,12 @@ private slots:
         QElapsedTimer busy;
         busy.start();
 
-        QCOMPARE(GameWindow::title(handleOf(window), 254), QByteArray("Loading"));
-        QVERIFY(!GameWindow::setTitle(handleOf(window), "Loading 7Ab3xYz09Qrs"));
+        QCOMPARE(system->title(handleOf(window), 254), QByteArray("Loading"));
+        QVERIFY(!system->setTitle(handleOf(window), "Loading 7Ab3xYz09Qrs"));
         QVERIFY2(busy.elapsed() < 3000, qPrintable(QString::number(busy.elapsed())));
         QCOMPARE(titleSeenByTheGame(folder, "game"), QString("Loading"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(GameWindow::setTitle(handleOf(window), "Loading 7Ab3xYz09Qrs"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(system->setTitle(handleOf(window), "Loading 7Ab3xYz09Qrs"), 20000);
         QVERIFY2(busy.elapsed() > 4000, qPrintable(QString::number(busy.elapsed())));
         QCOMPARE(titleSeenByTheGame(folder, "game"), QString("Loading 7Ab3xYz09Qrs"));
     }
@@ -218,13 +222,13 @@ private slots:
         QVERIFY(game);
         QVERIFY2(game->waitForWindow() != 0, game->report());
         GameWindow::Handle window = 0;
-        QVERIFY(GameWindow::find(gameName, frameClass, window));
-        QCOMPARE(GameWindow::title(window, 254), QByteArray("Night Race"));
+        QVERIFY(system->find(gameName, frameClass, window));
+        QCOMPARE(system->title(window, 254), QByteArray("Night Race"));
         game->kill();
 
-        QCOMPARE(GameWindow::title(window, 254), QByteArray());
-        QVERIFY(!GameWindow::setTitle(window, "Night Race 7Ab3xYz09Qrs"));
-        QVERIFY(!GameWindow::find(gameName, frameClass, window));
+        QCOMPARE(system->title(window, 254), QByteArray());
+        QVERIFY(!system->setTitle(window, "Night Race 7Ab3xYz09Qrs"));
+        QVERIFY(!system->find(gameName, frameClass, window));
     }
 };
 

@@ -1,13 +1,12 @@
 #include "accountclient.h"
 #ifndef Q_OS_WIN
 #include "descriptorshortage.h"
+#include "processlist.h"
 #endif
 #include "fileutil.h"
 #include "launchersettings.h"
 #include "mainwindow.h"
-#include "manifesttool.h"
-#include "programnames.h"
-#include "refserverprocess.h"
+#include "playscene.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
 #include "windowtest.h"
@@ -20,28 +19,19 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <JlCompress.h>
 
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <signal.h>
+#endif
+
 namespace {
 
 quint16 serverPort = 0;
-const QString racer = "racer@example.org";
-const QString racerPassword = "correct horse";
-const QByteArray gameData = "track data of the demo game\n";
-
-// A game folder as the server publishes it: the substitute game and one data file.
-void makeGameFolder(const QString &folder)
-{
-    QDir().mkpath(folder + "/GLOBAL");
-    QFile::remove(folder + "/nfsw.exe");
-    QVERIFY(QFile::copy(FAKEGAME_BINARY, folder + "/nfsw.exe"));
-    QVERIFY(writeFile(folder + "/GLOBAL/track.bin", gameData));
-}
 
 } // namespace
 
@@ -50,21 +40,16 @@ class TestMainWindowPlay : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir serverData;
-    std::unique_ptr<RefServerProcess> server;
+    PlayScene scene{serverPort, FAKEGAME_BINARY};
 
     // A signed-in English launcher whose game folder lies in the test folder.
     void startIn(const TestFolder &folder, const QByteArray &extraSettings = "<agree_rules>1</agree_rules>")
     {
-        makeGameFolder(folder.filePath("game"));
-        folder.write(updaterProgramName(), "");
-        folder.write("settings.xml", "<SETTINGS><language>en</language><login>" + racer.toUtf8() + "</login><pass>"
-                                         + passwordDigest(racerPassword).toUtf8() + "</pass><path_to_game>"
-                                         + folder.filePath("game/nfsw.exe").toUtf8() + "</path_to_game>"
-                                         + extraSettings + "</SETTINGS>");
+        scene.signIn(folder, extraSettings);
         qputenv("FAKEGAME_ARGUMENTS_FILE", QFile::encodeName(folder.filePath("arguments.txt")));
         qputenv("FAKEGAME_RUN_MS", "300");
         qputenv("FAKEGAME_EXIT_CODE", "0");
+        qunsetenv("FAKEGAME_STDERR_MB");
     }
 
     static bool waitForIdle(MainWindow &window)
@@ -73,32 +58,11 @@ class TestMainWindowPlay : public QObject
     }
 
 private slots:
-    // The master service's file, with or without the base game archive's link.
-    void publishServer(const QByteArray &archiveLink = QByteArray())
-    {
-        const QByteArray base = "http://127.0.0.1:" + QByteArray::number(serverPort);
-        QVERIFY(writeFile(serverData.filePath("content/server_ip.xml"),
-                  "<servers><ip_server>127.0.0.1</ip_server><game_port_server>" + QByteArray::number(serverPort)
-                      + "</game_port_server><filechecker_url>" + base + "/files/manifest.bin</filechecker_url>"
-                      + "<filechecker_default_path>" + base + "/files/game/</filechecker_default_path>"
-                      + "<url_to_download_the_game>https://get.tavrix.example/</url_to_download_the_game>"
-                      + "<url_to_contentpack>" + (archiveLink.isEmpty() ? QByteArray() : base + archiveLink)
-                      + "</url_to_contentpack></servers>"));
-    }
-
     void initTestCase()
     {
         Q_INIT_RESOURCE(resources);
-        QVERIFY(serverPort != 0);
-        publishServer();
-        makeGameFolder(serverData.filePath("files/game"));
-        QVERIFY(JlCompress::compressDir(serverData.filePath("files/GameBaseFiles.zip"), serverData.filePath("files/game")));
-        QCOMPARE(buildManifest(serverData.filePath("files/game"), serverData.filePath("files/manifest.bin")),
-                 QString());
-        server = std::make_unique<RefServerProcess>(
-            serverData.path(),
-            QStringList{"--port", QString::number(serverPort), "--account", racer + ":" + racerPassword});
-        QVERIFY(server->isRunning());
+        scene.start();
+        QVERIFY(JlCompress::compressDir(scene.dataPath("files/GameBaseFiles.zip"), scene.dataPath("files/game")));
     }
 
     void gameStartsOnARepairedFolderWithItsFourArguments()
@@ -117,10 +81,10 @@ private slots:
         QVERIFY(child(window, "launch_progress")->isHidden());
         QVERIFY(waitForIdle(window));
 
-        QCOMPARE(folder.read("game/GLOBAL/track.bin"), gameData);
+        QCOMPARE(folder.read("game/GLOBAL/track.bin"), PlayScene::gameData);
         const QStringList arguments = QString::fromUtf8(folder.read("arguments.txt")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(arguments.size(), 4);
-        const QString engine = "http://127.0.0.1:" + QString::number(serverPort) + "/quillan-race-core/Engine.svc";
+        const QString engine = scene.engineUrl();
         QCOMPARE(arguments[0], QString("VELMORA"));
         QCOMPARE(arguments[1], engine);
         QCOMPARE(arguments[2].size(), 32);
@@ -157,7 +121,7 @@ private slots:
         const QString information = "/quillan-race-core/Engine.svc/GetServerInformation";
         auto asked = [&] {
             int count = 0;
-            for (const QJsonValue &request : server->requests())
+            for (const QJsonValue &request : scene.server().requests())
                 count += request.toObject().value("path").toString() == information;
             return count;
         };
@@ -168,20 +132,20 @@ private slots:
             const QStringList lines = folder.logLines();
             ticksWhilePlaying += lines.contains("on_PLAY_clicked") && !lines.contains("on_PLAY_clicked() | done");
         });
-        server->reset();
-        server->rule(QJsonObject{{"path", "/files/game/GLOBAL/track.bin"}, {"delayMs", 2500}});
-        server->rule(QJsonObject{{"path", information}, {"delayMs", 3000}});
+        scene.server().reset();
+        scene.server().rule(QJsonObject{{"path", "/files/game/GLOBAL/track.bin"}, {"delayMs", 2500}});
+        scene.server().rule(QJsonObject{{"path", information}, {"delayMs", 3000}});
 
         // The handler of the player's click runs until the game has been started.
         playerClick(child(window, "PLAY"));
-        server->reset();
+        scene.server().reset();
         const QStringList lines = folder.logLines();
         const int played = lines.indexOf("on_PLAY_clicked");
         const int started = lines.indexOf("on_PLAY_clicked() | done");
         QVERIFY(played > 0 && started > played);
         QVERIFY(ticksWhilePlaying > 0);
         QCOMPARE(lines.mid(played, started - played).count(refreshed), 0);
-        QCOMPARE(folder.read("game/GLOBAL/track.bin"), gameData);
+        QCOMPARE(folder.read("game/GLOBAL/track.bin"), PlayScene::gameData);
         QTRY_VERIFY(QFile::exists(folder.filePath("arguments.txt")));
         QVERIFY(waitForIdle(window));
         QTRY_VERIFY(folder.logLines().count(refreshed) > refreshesBefore + 1);
@@ -243,6 +207,90 @@ private slots:
         QVERIFY(child(window, "PLAY")->isEnabled());
     }
 
+    // The game's output is read as it comes: the last 64 KiB of a failed game's go to the log,
+    // line by line, right after its exit line; a game that ends well leaves no trace there.
+    void gameOutputTailGoesToTheLogOnFailure_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("failure") << QByteArray("1") << true;
+        QTest::newRow("success") << QByteArray("0") << false;
+    }
+    void gameOutputTailGoesToTheLogOnFailure()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(bool, logged);
+        TestFolder folder;
+        startIn(folder);
+        qputenv("FAKEGAME_STDERR_MB", "3");
+        qputenv("FAKEGAME_EXIT_CODE", code);
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        child<QAbstractButton>(window, "PLAY")->click();
+        QVERIFY(waitForIdle(window));
+        qunsetenv("FAKEGAME_STDERR_MB");
+
+        const QStringList lines = folder.logLines();
+        const int header = lines.indexOf(QRegularExpression("^NFSW ## The game's last output \\(.*"));
+        if (!logged) {
+            QCOMPARE(header, -1);
+            QVERIFY(lines.filter("game output |").isEmpty());
+            return;
+        }
+        QVERIFY2(header > 0, qPrintable(lines.join('\n')));
+        QCOMPARE(lines[header - 1], QString("process finished with code 1"));
+        const QRegularExpressionMatch figures
+            = QRegularExpression("^NFSW ## The game's last output \\((\\d+) of the (\\d+) bytes it wrote\\):$").match(lines[header]);
+        QVERIFY2(figures.hasMatch(), qPrintable(lines[header]));
+        const QByteArray lastNoise = "\nnfsw.exe: wrote 3 MiB to standard error\n";
+        const QByteArray lastWords = "nfsw.exe: ends with code 1 (token " + QByteArray(32, 't') + ")\n";
+        QCOMPARE(figures.captured(2).toLongLong(), 3 * 1024 * 1024 + lastNoise.size() + lastWords.size());
+        const int kept = figures.captured(1).toInt();
+        QVERIFY2(kept > 64 * 1024 - 100 && kept <= 64 * 1024, qPrintable(lines[header]));
+        QStringList output;
+        for (int i = header + 1; i < lines.size() && lines[i].startsWith("game output | "); ++i)
+            output << lines[i].mid(int(strlen("game output | ")));
+        QVERIFY(output.size() > 3);
+        // The token the game names is masked, as in every log line.
+        QCOMPARE(output.mid(output.size() - 2),
+                 (QStringList{"nfsw.exe: wrote 3 MiB to standard error", "nfsw.exe: ends with code 1 (token [secret])"}));
+        // The line the tail's start cut is left out, and so are empty ones; the game's own end
+        // of its noise may cut the last noise line.
+        const QRegularExpression noiseLine("^fixme:nfsw:noise line \\d{9} of the substitute game's diagnostics$");
+        for (int i = 0; i < output.size() - 3; ++i)
+            QVERIFY2(noiseLine.match(output[i]).hasMatch(), qPrintable(output[i]));
+        QVERIFY(output[output.size() - 3].startsWith("fixme:"));
+        int bytes = lastWords.size();
+        for (const QString &line : output.mid(0, output.size() - 1))
+            bytes += line.size() + 1;
+        QVERIFY2(bytes == kept || bytes == kept - 1, qPrintable(QString::number(bytes)));
+        QVERIFY(lines.filter("noise line 000000001 ").isEmpty());
+    }
+
+#ifndef Q_OS_WIN
+    void gameEndedBySignalIsToldByName()
+    {
+        TestFolder folder;
+        startIn(folder);
+        qunsetenv("FAKEGAME_RUN_MS");
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        child<QAbstractButton>(window, "PLAY")->click();
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(folder.filePath("arguments.txt")); }, 30000));
+        const qint64 game = processStartedAs(folder.filePath("game/nfsw.exe"));
+        QVERIFY(game > 0);
+        QCOMPARE(::kill(pid_t(game), SIGSEGV), 0);
+        QVERIFY(waitForIdle(window));
+        const QStringList lines = folder.logLines();
+        QVERIFY2(lines.contains("process finished with signal SIGSEGV"), qPrintable(lines.join('\n')));
+        QVERIFY(lines.filter("process finished with code").isEmpty());
+        QCOMPARE(desktop.shown.last().text,
+                 QString("The game was ended by the system signal SIGSEGV.\nPress PLAY to start it again; if this keeps "
+                         "happening, send the LOG.txt file (in the launcher folder) to the Server Staff."));
+        QCOMPARE(child<QStackedWidget>(window, "MainFrame")->currentIndex(), 1);
+    }
+#endif
+
     void refusedAccountIsForgottenAtPlayTime()
     {
         TestFolder folder;
@@ -302,7 +350,7 @@ private slots:
             // The file check would repair the program: the server turns it off.
             QJsonObject noCheck = figures;
             noCheck.insert("qemoAllow", false);
-            server->setServerInfo(noCheck);
+            scene.server().setServerInfo(noCheck);
             folder.write("game/nfsw.exe", "MZ, but damaged");
         }
         ScriptedDesktop desktop;
@@ -321,7 +369,7 @@ private slots:
         QVERIFY(!shortage || shortage->happened());
         shortage.reset();
 #endif
-        server->setServerInfo(figures);
+        scene.server().setServerInfo(figures);
         QVERIFY(!desktop.shown.isEmpty());
         QVERIFY(desktop.shown.last().text.startsWith("The game could not be started."));
         QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
@@ -359,10 +407,10 @@ private slots:
         QFETCH(bool, gameStarted);
         TestFolder folder;
         startIn(folder, "<agree_rules>1</agree_rules><reinstall_base_game>1</reinstall_base_game>");
-        publishServer(archive);
+        scene.publish(archive);
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
-        publishServer();
+        scene.publish();
         const int shownBefore = desktop.shown.size();
         desktop.answers.enqueue(install);
         if (chooseFolder) {
@@ -380,7 +428,7 @@ private slots:
         QCOMPARE(QFile::exists(folder.filePath("arguments.txt")), gameStarted);
         if (gameStarted) {
             QCOMPARE(getSettingsLauncher("path_to_game"), folder.filePath("installed/nfsw.exe"));
-            QCOMPARE(folder.read("installed/GLOBAL/track.bin"), gameData);
+            QCOMPARE(folder.read("installed/GLOBAL/track.bin"), PlayScene::gameData);
         }
         // A failed download is followed by the unpacking's own failure; it must reach this
         // row's desktop, not a dead one.

@@ -32,11 +32,12 @@ QByteArray randomSuffix()
 
 Anticheat::Anticheat()
     : QObject(nullptr)
+    , windows(GameWindow::of(GameCommand()))
 {
 }
 
 void Anticheat::startSupervision(const QString &gameFolder, const QString &attributesChecksum, bool checkAttributes,
-                                 QProcess *gameProcess)
+                                 QProcess *gameProcess, const GameCommand &command)
 {
     this->gameFolder = gameFolder;
     this->attributesChecksum = attributesChecksum;
@@ -44,6 +45,7 @@ void Anticheat::startSupervision(const QString &gameFolder, const QString &attri
     this->gameProcess = gameProcess;
     // A window of an earlier game is never taken for this one's.
     gameWindow = 0;
+    windows = GameWindow::of(command);
     if (supervisionTimer)
         supervisionTimer->stop();
     supervisionTimer = new QTimer(this);
@@ -56,6 +58,8 @@ void Anticheat::stopSupervision()
     gameTitle = QByteArray();
     if (supervisionTimer)
         supervisionTimer->stop();
+    // A helper in the game's Wine prefix would keep the prefix's Wine server running.
+    windows = GameWindow::of(GameCommand());
 }
 
 void Anticheat::onChangeNameWindow()
@@ -71,10 +75,10 @@ void Anticheat::onChangeNameWindow()
             writeLog(QStringLiteral("error: change name window | not found the game"));
             return;
         }
-        gameTitle.append(GameWindow::title(gameWindow, titleReadLimit));
+        gameTitle.append(windows->title(gameWindow, titleReadLimit));
         return;
     }
-    if (!GameWindow::setTitle(gameWindow, gameTitle + ' ' + randomSuffix())) {
+    if (!windows->setTitle(gameWindow, gameTitle + ' ' + randomSuffix())) {
         // The window went away since it was found: look for it again on the next tick.
         gameTitle = QByteArray();
         writeLog(QStringLiteral("error: change name window | not found the game"));
@@ -88,5 +92,5 @@ void Anticheat::onChangeNameWindow()
 bool Anticheat::findGameWindow()
 {
     gameWindow = 0;
-    return GameWindow::find(processName, windowClass, gameWindow);
+    return windows->find(processName, windowClass, gameWindow);
 }

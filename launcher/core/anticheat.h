@@ -1,11 +1,14 @@
 #pragma once
 
+#include "gameprocess.h"
 #include "gamewindow.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class QProcess;
 class QTimer;
@@ -19,8 +22,10 @@ class Anticheat : public QObject
 public:
     Anticheat();
 
+    // command: how the game was started, which tells where its windows are (under Wine, in
+    // its prefix); by default a game the system runs itself.
     void startSupervision(const QString &gameFolder, const QString &attributesChecksum, bool checkAttributes,
-                          QProcess *gameProcess);
+                          QProcess *gameProcess, const GameCommand &command = GameCommand());
     void stopSupervision();
     bool findGameWindow();
 
@@ -36,4 +41,6 @@ private:
     QByteArray gameTitle;
     // The main window owns the process; a deleted one is simply no longer killed.
     QPointer<QProcess> gameProcess;
+    // Where the game's windows are looked at: the system's own between games.
+    std::unique_ptr<GameWindow> windows;
 };

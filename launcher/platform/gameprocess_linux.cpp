@@ -1,8 +1,16 @@
 #include "gameprocess.h"
 
+#include "wineprefix_linux.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <string.h>
 
 namespace {
+
+constexpr int accessViolation = -1073741819;
 
 // Windows programs begin with the letters MZ.
 bool isWindowsProgram(const QString &path)
@@ -11,11 +19,87 @@ bool isWindowsProgram(const QString &path)
     return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
 }
 
+// A path is taken as it is, a bare name is looked up on the search path; empty when neither
+// names an executable file.
+QString executable(const QString &program)
+{
+    if (!program.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(program);
+    const QFileInfo file(program);
+    return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+}
+
+// The player's TAVRIX_WINE, else the distribution's wine, else a bare wine64. On failure
+// missing names what was looked for.
+QString wineProgram(QString &missing)
+{
+    const QString chosen = qEnvironmentVariable("TAVRIX_WINE");
+    if (!chosen.isEmpty()) {
+        // The player asked for this build: another one could run the game in a way they did not choose.
+        const QString found = executable(chosen);
+        if (found.isEmpty())
+            missing = chosen;
+        return found;
+    }
+    for (const QString &name : {QStringLiteral("wine"), QStringLiteral("wine64")}) {
+        const QString found = executable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    missing = QStringLiteral("wine");
+    return QString();
+}
+
+// Wine hands on the Win32 exit code cut to its low 8 bits. Of the codes the launcher knows,
+// 5 is what an access violation (C0000005) arrives as, and 250 is -6.
+int win32ExitCode(int wineExitCode)
+{
+    switch (wineExitCode) {
+    case 5:
+        return accessViolation;
+    case 250:
+        return -6;
+    default:
+        return wineExitCode;
+    }
+}
+
+QString signalName(int signal)
+{
+    const char *abbreviation = ::sigabbrev_np(signal);
+    return abbreviation ? QStringLiteral("SIG") + QLatin1String(abbreviation)
+                        : QStringLiteral("signal %1").arg(signal);
+}
+
 } // namespace
 
 GameCommand gameCommand(const QString &gamePath, const QStringList &arguments)
 {
-    if (isWindowsProgram(gamePath))
-        return {QStringLiteral("wine"), QStringList{gamePath} + arguments};
-    return {gamePath, arguments};
+    GameCommand command;
+    command.environment = QProcessEnvironment::systemEnvironment();
+    if (!isWindowsProgram(gamePath)) {
+        command.program = gamePath;
+        command.arguments = arguments;
+        return command;
+    }
+    const QString wine = wineProgram(command.missingProgram);
+    if (wine.isEmpty())
+        return command;
+    command.program = command.wineProgram = wine;
+    command.arguments = QStringList{gamePath} + arguments;
+    // The prefix whose settings the launcher edits, whatever Wine would pick by itself.
+    command.winePrefix = winePrefix();
+    command.environment.insert(QStringLiteral("WINEPREFIX"), command.winePrefix);
+    // Wine's own diagnostics are for those who ask for them.
+    if (!command.environment.contains(QStringLiteral("WINEDEBUG")))
+        command.environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    return command;
+}
+
+GameExit gameExit(const GameCommand &command, int exitCode, QProcess::ExitStatus status)
+{
+    // A crash exit on this system is always a signal, and the exit code is its number.
+    if (status == QProcess::CrashExit)
+        return {0, signalName(exitCode)};
+    return {command.wineProgram.isEmpty() ? exitCode : win32ExitCode(exitCode), QString()};
 }

@@ -2,5 +2,15 @@
 
 GameCommand gameCommand(const QString &gamePath, const QStringList &arguments)
 {
-    return {gamePath, arguments};
+    GameCommand command;
+    command.program = gamePath;
+    command.arguments = arguments;
+    command.environment = QProcessEnvironment::systemEnvironment();
+    return command;
+}
+
+// Windows reports the game's own 32-bit code, also for a killed game (the kill code).
+GameExit gameExit(const GameCommand &, int exitCode, QProcess::ExitStatus)
+{
+    return {exitCode, QString()};
 }

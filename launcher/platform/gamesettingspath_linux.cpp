@@ -1,5 +1,7 @@
 #include "gamesettingspath.h"
 
+#include "wineprefix_linux.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -7,12 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString winePrefix()
-{
-    const QString prefix = qEnvironmentVariable("WINEPREFIX");
-    return prefix.isEmpty() ? QDir::homePath() + QStringLiteral("/.wine") : prefix;
-}
 
 // Wine names the profile folder after the Unix user.
 QString userName()

@@ -1,5 +1,8 @@
 #include "gamewindow.h"
 
+#include "gameprocess.h"
+#include "gamewindow_wine.h"
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -142,9 +145,16 @@ std::vector<ClassWindow> windowsOfClass(const Connection &x, const QByteArray &w
     return found;
 }
 
-} // namespace
+// A game the system runs itself: its process in /proc, its window on the X display.
+class X11GameWindow : public GameWindow
+{
+public:
+    bool find(const QString &processName, const QString &windowClass, Handle &window) override;
+    QByteArray title(Handle window, int maxLength) override;
+    bool setTitle(Handle window, const QByteArray &title) override;
+};
 
-bool GameWindow::find(const QString &processName, const QString &windowClass, Handle &window)
+bool X11GameWindow::find(const QString &processName, const QString &windowClass, Handle &window)
 {
     const std::vector<uint> pids = processesNamed(processName);
     if (pids.empty())
@@ -164,7 +174,7 @@ bool GameWindow::find(const QString &processName, const QString &windowClass, Ha
     return false;
 }
 
-QByteArray GameWindow::title(Handle window, int maxLength)
+QByteArray X11GameWindow::title(Handle window, int maxLength)
 {
     const Connection x;
     if (!x.ok())
@@ -180,7 +190,7 @@ QByteArray GameWindow::title(Handle window, int maxLength)
     return text.left(maxLength);
 }
 
-bool GameWindow::setTitle(Handle window, const QByteArray &title)
+bool X11GameWindow::setTitle(Handle window, const QByteArray &title)
 {
     const Connection x;
     if (!x.ok())
@@ -194,4 +204,13 @@ bool GameWindow::setTitle(Handle window, const QByteArray &title)
     const auto legacyError = take(xcb_request_check(x.c, legacy));
     const auto modernError = take(xcb_request_check(x.c, modern));
     return !legacyError && !modernError;
+}
+
+} // namespace
+
+std::unique_ptr<GameWindow> GameWindow::of(const GameCommand &command)
+{
+    if (!command.wineProgram.isEmpty())
+        return std::make_unique<WineGameWindow>(command);
+    return std::make_unique<X11GameWindow>();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gameprocess.h"
 #include "gamesettings.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@ class AccountClient;
 class Anticheat;
 class Desktop;
 class FileDownloader;
+class GameOutputTail;
 class LocalData;
 class QPushButton;
 class QTimer;
@@ -127,6 +129,7 @@ private:
     void recoverPassword();
     void leaveReinstallMode(bool enablePlay);
     void gameStartFailed(QProcess::ProcessError error);
+    void writeGameOutput();
     void setLaunchStatus(const QString &status);
     void showLaunchProgress(int value, int maximum);
     GameSettings gameSettingsOnPage() const;
@@ -134,6 +137,9 @@ private:
 
     std::unique_ptr<Desktop> ownDesktop;
     QProcess *gameProcess = nullptr;
+    // How the latest game was started, and the tail of its output (it lives with its process).
+    GameCommand gameStart;
+    QPointer<GameOutputTail> gameOutput;
     Ui::MainWindow *ui;
     QTimer *statsTimer = nullptr;
     AccountClient *accountClient = nullptr;

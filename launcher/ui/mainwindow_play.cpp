@@ -5,6 +5,7 @@
 #include "anticheat.h"
 #include "eventlog.h"
 #include "fileutil.h"
+#include "gameoutputtail.h"
 #include "gameprocess.h"
 #include "launchersettings.h"
 #include "localdata.h"
@@ -96,7 +97,18 @@ void MainWindow::InitGameStart()
     const QString gamePath = getSettingsLauncher(QStringLiteral("path_to_game"));
     const GameCommand command = gameCommand(
         gamePath, {QStringLiteral("VELMORA"), serverData->engineUrl(), LoginToken, UserId});
+    if (!command.missingProgram.isEmpty()) {
+        writeLog(QStringLiteral("NFSW !! The game is a Windows program and Wine was not found: ")
+                 + command.missingProgram + QStringLiteral(" (Debian package: wine)"));
+        setLaunchStatus(QString());
+        ui->PLAY->setEnabled(true);
+        localData->showMessage(tr("wine_not_found").arg(command.missingProgram));
+        return;
+    }
+    gameStart = command;
     gameProcess = new QProcess();
+    gameProcess->setProcessEnvironment(command.environment);
+    gameOutput = new GameOutputTail(gameProcess);
     connect(gameProcess, &QProcess::errorOccurred, this, &MainWindow::gameStartFailed);
     connect(gameProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &MainWindow::processFinished);
@@ -104,7 +116,7 @@ void MainWindow::InitGameStart()
     // whenever the program cannot be created), and such a game must leave no timer behind.
     const bool checkAttributes = serverData->fileCheckEnabled;
     connect(gameProcess, &QProcess::started, this, [this, gamePath, attributesChecksum, checkAttributes] {
-        anticheat->startSupervision(directoryOf(gamePath), attributesChecksum, checkAttributes, gameProcess);
+        anticheat->startSupervision(directoryOf(gamePath), attributesChecksum, checkAttributes, gameProcess, gameStart);
     });
     writeLog(QStringLiteral("on_PLAY_clicked() | starting the game | ") + serverData->engineUrl());
     gameProcess->start(command.program, command.arguments);
@@ -124,12 +136,20 @@ void MainWindow::gameStartFailed(QProcess::ProcessError error)
     localData->showMessage(tr("game_start_failed") + reason);
 }
 
-void MainWindow::processFinished(int code, QProcess::ExitStatus)
+void MainWindow::processFinished(int exitCode, QProcess::ExitStatus status)
 {
     anticheat->stopSupervision();
-    if (code != 0) {
+    const GameExit end = gameExit(gameStart, exitCode, status);
+    const int code = end.code;
+    if (!end.signalName.isEmpty()) {
+        writeLog(QStringLiteral("process finished with signal ") + end.signalName);
+        writeGameOutput();
+        localData->showMessage(tr("game_ended_by_signal").arg(end.signalName));
+        on_feedback_button_clicked();
+    } else if (code != 0) {
         const QString number = QString::number(code);
         writeLog(QStringLiteral("process finished with code ") + number);
+        writeGameOutput();
         if (code == accessViolation || code == 5 || code == -6) {
             if (localData->askYesNo(QStringLiteral("Error:") + number + QStringLiteral(" | ") + tr("gameCrashHelp")
                                     + QLatin1Char('\n') + tr("contacts") + QStringLiteral("\n\n")
@@ -143,9 +163,19 @@ void MainWindow::processFinished(int code, QProcess::ExitStatus)
             on_feedback_button_clicked();
         }
     }
+    // The tail has served once its game has ended.
+    if (gameOutput)
+        gameOutput->deleteLater();
     ui->PLAY->setEnabled(true);
     setLaunchStatus(QString());
     onChangeActualServerStats();
+}
+
+// Written before any box is shown: the box tells the player to send LOG.txt.
+void MainWindow::writeGameOutput()
+{
+    if (gameOutput)
+        gameOutput->writeToLog();
 }
 
 void MainWindow::ReInstall_Successful()

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QtGlobal>
+#ifdef Q_OS_LINUX
+#include <QFile>
+#endif
 
 // A program built with AddressSanitizer carries shadow memory, red zones around every block
 // and a quarantine of freed blocks (32 MB in scripts/run-sanitized-tests.sh): its resident
@@ -22,3 +25,18 @@ constexpr qint64 residentMemoryBound(qint64 normalBound)
 {
     return normalBound * sanitizerMemoryFactor;
 }
+
+#ifdef Q_OS_LINUX
+// The peak resident memory (VmHWM) of a running process in KiB; -1 when it cannot be read.
+inline qint64 peakResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+#endif

@@ -92,6 +92,22 @@ QString WineSession::boot()
     return QString();
 }
 
+#ifdef WINE_PREFIX_TEMPLATE
+QString WineSession::copyTemplate()
+{
+    if (prefix().isEmpty())
+        return QStringLiteral("WINEPREFIX is not set");
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QStringLiteral(WINE_COPY_PREFIX), {QStringLiteral(WINE_PREFIX_TEMPLATE), prefix()});
+    booted = copy.waitForStarted();
+    if (!copy.waitForFinished(bootTimeoutMs) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0)
+        return QStringLiteral("copying the prefix template %1 failed: %2")
+            .arg(QStringLiteral(WINE_PREFIX_TEMPLATE), QString::fromLocal8Bit(copy.readAll()));
+    return QString();
+}
+#endif
+
 QProcessEnvironment WineSession::environment() const
 {
     QProcessEnvironment environment = wineEnvironment();

@@ -19,6 +19,11 @@ public:
 
     // Creates the prefix; empty text on success, else what went wrong.
     QString boot();
+#ifdef WINE_PREFIX_TEMPLATE
+    // Creates the prefix as a copy of the suite's booted template, in a fraction of a boot's
+    // time; empty text on success, else what went wrong.
+    QString copyTemplate();
+#endif
     QProcessEnvironment environment() const;
 
     // The Windows name of a host path, through the Z: drive of a fresh prefix.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Boots the Wine prefix that every Windows test copies (booting one takes seconds; a copy of
-# it, a fraction of one). Usage: make-prefix-template.sh FOLDER
+# Boots a Wine prefix: the template every Windows test copies (booting one takes seconds; a copy
+# of it, a fraction of one), and the demo's. Usage: make-prefix-template.sh FOLDER
 set -euo pipefail
 template=$1
 rm -rf "$template" "$template.booting"

@@ -8,14 +8,7 @@ shift
 own=$(mktemp -d "${TMPDIR:-/tmp}/tavrix-wine.XXXXXX")
 trap 'WINEPREFIX=$own/prefix wineserver -k 2>/dev/null; rm -rf "$own"' EXIT
 
-# Wine's own files are only read: linked. What it writes in place (the registry, the user
-# profile) is copied.
-cp -al "$template" "$own/prefix"
-for file in "$template"/*.reg; do
-    cp --remove-destination "$file" "$own/prefix/"
-done
-rm -rf "$own/prefix/drive_c/users"
-cp -a "$template/drive_c/users" "$own/prefix/drive_c/"
+"$(dirname "$0")/copy-prefix.sh" "$template" "$own/prefix"
 mkdir -p "$own/home" "$own/config" "$own/cache" "$own/data" "$own/state" "$own/run"
 chmod 700 "$own/run"
 # Wine names files in the Unix locale's encoding: without a UTF-8 one, no name outside ASCII.

@@ -7,7 +7,11 @@
 //   FAKEGAME_TITLE           the window title, may be empty (default: "Need for Speed World")
 //   FAKEGAME_EXIT_CODE       the exit code (default 0), on close or after FAKEGAME_RUN_MS
 //   FAKEGAME_RUN_MS          ends the game by itself after this many milliseconds
+//   FAKEGAME_STDERR_MB       writes this many MiB of diagnostic lines to standard error once
+//                            its window is shown, as a game under Wine can
+// Its last words, on standard output, name its exit code and its sign-in token.
 
+#include "noise.h"
 #include "windowtitle.h"
 
 #include <QApplication>
@@ -70,8 +74,13 @@ int main(int argc, char *argv[])
     if (title.isEmpty())
         clearWindowTitle(window);
 
+    if (qEnvironmentVariableIsSet("FAKEGAME_STDERR_MB"))
+        writeNoise(qEnvironmentVariableIntValue("FAKEGAME_STDERR_MB"),
+                   [](const char *data, size_t size) { std::fwrite(data, 1, size, stderr); });
     if (qEnvironmentVariableIsSet("FAKEGAME_RUN_MS"))
         QTimer::singleShot(qEnvironmentVariableIntValue("FAKEGAME_RUN_MS"), &app, &QApplication::quit);
     app.exec();
+    std::printf("nfsw.exe: ends with code %d (token %s)\n", exitCode, qPrintable(arguments.at(2)));
+    std::fflush(stdout);
     return exitCode;
 }

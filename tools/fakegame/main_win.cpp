@@ -11,6 +11,11 @@
 //   FAKEGAME_RUN_MS          ends the game by itself after this many milliseconds
 //   FAKEGAME_BUSY_MS         answers no window message for this many milliseconds once its
 //                            window is shown, as a game loading its data does
+//   FAKEGAME_STDERR_MB       writes this many MiB of diagnostic lines to standard error once
+//                            its window is shown, as a game under Wine can
+// Its last words, on standard output, name its exit code and its sign-in token.
+
+#include "noise.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -65,6 +70,18 @@ void writeWholeFile(const std::wstring &path, const std::string &content)
     std::fwrite(content.data(), 1, content.size(), file);
     std::fclose(file);
     MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// A game started without a standard channel has no handle for it: nothing is written then.
+void writeAll(HANDLE channel, const char *data, size_t size)
+{
+    while (channel && channel != INVALID_HANDLE_VALUE && size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(channel, data, DWORD(size), &written, nullptr) || written == 0)
+            return;
+        data += written;
+        size -= written;
+    }
 }
 
 void recordTitle(HWND window)
@@ -160,11 +177,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     std::wstring busyMs;
     if (environment(L"FAKEGAME_BUSY_MS", busyMs))
         Sleep(DWORD(std::wcstoul(busyMs.c_str(), nullptr, 10)));
+    std::wstring noiseMb;
+    if (environment(L"FAKEGAME_STDERR_MB", noiseMb))
+        writeNoise(std::wcstol(noiseMb.c_str(), nullptr, 10),
+                   [](const char *data, size_t size) { writeAll(GetStdHandle(STD_ERROR_HANDLE), data, size); });
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    const std::string lastWords = "nfsw.exe: ends with code " + std::to_string(exitCode) + " (token " + utf8(arguments[2]) + ")\n";
+    writeAll(GetStdHandle(STD_OUTPUT_HANDLE), lastWords.data(), lastWords.size());
     return exitCode;
 }

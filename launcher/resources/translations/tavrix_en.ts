@@ -357,6 +357,11 @@ To solve the problem, contact the developer by sending the LOG.txt file (located
         <translation>Fields are not filled.</translation>
     </message>
     <message>
+        <source>game_ended_by_signal</source>
+        <translation>The game was ended by the system signal %1.
+Press PLAY to start it again; if this keeps happening, send the LOG.txt file (in the launcher folder) to the Server Staff.</translation>
+    </message>
+    <message>
         <source>game_start_failed</source>
         <translation>The game could not be started. Check the path to the game in the launcher settings.
 Reason: </translation>
@@ -431,6 +436,11 @@ Please select a different folder or disable read-only mode for the specified fol
     <message>
         <source>updater_not_found</source>
         <translation>Updater not found. Please, reinstall the launcher.</translation>
+    </message>
+    <message>
+        <source>wine_not_found</source>
+        <translation>The game is a Windows program, and Wine, which runs it on Linux, was not found: %1
+Install Wine (Debian package: wine), or set TAVRIX_WINE to the Wine program you use, then press PLAY again.</translation>
     </message>
     <message>
         <source>wrong_login_password</source>

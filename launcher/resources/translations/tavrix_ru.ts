@@ -353,6 +353,11 @@
         <translation>Поля не заполнены.</translation>
     </message>
     <message>
+        <source>game_ended_by_signal</source>
+        <translation>Игра остановлена системным сигналом %1.
+Нажмите ИГРАТЬ, чтобы запустить её снова; если это повторяется, отправьте файл LOG.txt (в папке лаунчера) администрации сервера.</translation>
+    </message>
+    <message>
         <source>game_start_failed</source>
         <translation>Не удалось запустить игру. Проверьте путь к игре в настройках лаунчера.
 Причина: </translation>
@@ -431,6 +436,11 @@
     <message>
         <source>updater_not_found</source>
         <translation>Программа обновления не найдена. Пожалуйста, переустановите лаунчер.</translation>
+    </message>
+    <message>
+        <source>wine_not_found</source>
+        <translation>Игра — программа для Windows, а Wine, который запускает её в Linux, не найден: %1
+Установите Wine (пакет Debian: wine) или укажите в TAVRIX_WINE программу Wine, которой вы пользуетесь, и снова нажмите ИГРАТЬ.</translation>
     </message>
     <message>
         <source>wrong_login_password</source>
