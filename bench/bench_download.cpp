@@ -2,6 +2,7 @@
 // with curl, and prints both throughputs, their ratio, the peak memory and the longest
 // event-loop stall. Also times the longest stall of a server figures refresh.
 #include "filedownloader.h"
+#include "launcherfolders.h"
 #include "localdata.h"
 #include "refserverprocess.h"
 #include "scripteddesktop.h"
@@ -50,6 +51,7 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(resources);
     QTemporaryDir work;
     QDir::setCurrent(work.path());
+    setLauncherFolders(portableFolders(work.path()));
     const QString data = work.filePath("server");
     makeFile(data + "/files/big.bin");
     RefServerProcess server(data);

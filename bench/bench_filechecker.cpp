@@ -5,6 +5,7 @@
 //
 // Usage: bench_filechecker [work folder]   (default: the system's temporary folder)
 
+#include "launcherfolders.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "manifesttool.h"
@@ -74,8 +75,9 @@ void runCase(const QString &workFolder, const char *title, int count, qint64 siz
         qFatal("the manifest tool failed: %s", qPrintable(errors));
     RefServerProcess server(dir.filePath(QStringLiteral("server")));
 
-    // The launcher keeps its own files in its folder, the current directory.
+    // The launcher keeps its own files in its folder.
     QDir::setCurrent(dir.path());
+    setLauncherFolders(portableFolders(dir.path()));
     ScriptedDesktop desktop;
     LocalData data(&desktop);
     updateSettingsLauncher(QStringLiteral("path_to_game"), game + QStringLiteral("nfsw.exe"));

@@ -38,6 +38,8 @@ add_custom_target(windows_runtime ALL DEPENDS ${outputs})
 # What a player gets: the two programs, the DLLs and plugins above and the licences of what
 # is bundled (Debian's copyright files of the same sources, with the licence texts they name).
 install(TARGETS Tavrix Updater RUNTIME DESTINATION .)
+# The mark of a portable launcher folder: a Windows launcher keeps its files beside itself anyway.
+install(CODE "file(WRITE \"\${CMAKE_INSTALL_PREFIX}/portable\" \"\")")
 foreach(dll ${TAVRIX_WIN_PLAYER_DLLS})
     install(FILES "${TAVRIX_WIN_PREFIX}/bin/${dll}" DESTINATION .)
 endforeach()

@@ -2,6 +2,7 @@
 // rules and the game-folder boundary that every decoded path must pass.
 
 #include "folderboundary.h"
+#include "launcherfolders.h"
 #include "localdata.h"
 #include "manifestrecord.h"
 #include "scripteddesktop.h"
@@ -41,9 +42,10 @@ void readRecords(const QByteArray &data, const QByteArray &key, int cursor)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    // LocalData keeps its settings and log in the current directory.
+    // LocalData keeps its settings and log in the launcher's folder.
     static QTemporaryDir folder;
     QDir::setCurrent(folder.path());
+    setLauncherFolders(portableFolders(folder.path()));
     QDir().mkpath(QStringLiteral("game"));
     gameFolder = folder.path() + QStringLiteral("/game/");
     static ScriptedDesktop desktop;

@@ -7,6 +7,7 @@
 # ../shared/windows/tavrix-win-deps-x86_64.tar.xz beside this repository); without that archive
 # scripts/build-windows-deps.sh builds them from Debian's sources first, which takes long.
 # With TAVRIX_HOST_BUILD_DIR set to a Linux build folder, the Windows tests are built too.
+# Arguments go to CMake's configure step, for example -DTAVRIX_CONTENT_BASE=https://host/tavrix/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -31,10 +32,12 @@ elif [ ! -f "$deps/tavrix-win/mingw64-toolchain.cmake" ]; then
 fi
 
 build=$top/build-windows/build
+# The tests sign updates with the demo key; a build for players passes its own key as an argument
+# (-DTAVRIX_UPDATE_PUBLIC_KEY=...), which the arguments of this script add to.
 configure=(-DCMAKE_TOOLCHAIN_FILE="$deps/tavrix-win/mingw64-toolchain.cmake" -DCMAKE_BUILD_TYPE=Release
-           -DTAVRIX_DIST_DIR="$top/build-windows/dist")
+           -DTAVRIX_DIST_DIR="$top/build-windows/dist" -DTAVRIX_ALLOW_DEMO_KEY=ON)
 [ -n "${TAVRIX_HOST_BUILD_DIR:-}" ] && configure+=(-DTAVRIX_HOST_BUILD_DIR="$TAVRIX_HOST_BUILD_DIR")
-cmake -S . -B "$build" -G Ninja "${configure[@]}" >/dev/null
+cmake -S . -B "$build" -G Ninja "${configure[@]}" "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cmake --build "$build" --target windows_dist
 ls -l "$top"/build-windows/dist/*.zip "$top"/build-windows/dist/*-setup.exe

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qtbase5-dev qttools5-dev qttools5-dev-tools
+    qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
     libquazip1-qt5-dev libssl-dev libxcb1-dev
     libcpp-httplib-dev libsqlite3-dev
     xvfb xauth imagemagick xdotool
@@ -14,6 +14,7 @@ packages=(
     curl clang libclang-rt-14-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2
     libglib2.0-bin python3
+    librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream x11-utils
     # Linux players run the Windows game through Wine; the launcher's Win32 helpers need MinGW.
     g++-mingw-w64-x86-64-posix wine wine64
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the demo's server data and launcher folder from the built programs:
 #   DEMO/server    what the reference server serves (content, game files, manifest, archive)
-#   DEMO/launcher  a launcher folder with Tavrix and a game folder that has one damaged file
+#   DEMO/launcher  a portable launcher folder with Tavrix and a game folder that has one damaged file
 # Usage: make-demo-data.sh BUILD DEMO PORT
 set -euo pipefail
 build=$1 demo=$2 port=$3
@@ -36,13 +36,16 @@ cat > "$server/content/server_ip.xml" <<XML
     <filechecker_default_path>$base/files/game/</filechecker_default_path>
 </servers>
 XML
+# The demo server publishes the version and channel that the build gave the launcher.
+identity() { sed -n "s:.*<$1>\(.*\)</$1>.*:\1:p" "$build/launcher/static_data.xml"; }
+version=$(identity version_launcher) channel=$(identity type_release)
 cat > "$server/content/launcher.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <launcher>
-    <Beta>
-        <last_version>2.4.1</last_version>
+    <$channel>
+        <last_version>$version</last_version>
         <change_list>The demo server publishes the version you run.</change_list>
-    </Beta>
+    </$channel>
 </launcher>
 XML
 convert -size 760x300 gradient:'rgb(24,60,28)-rgb(17,23,19)' \
@@ -64,5 +67,7 @@ launcher=$demo/launcher
 mkdir -p "$launcher"
 cp "$build/launcher/Tavrix" "$build/launcher/tavrix-gamewindow.exe" "$launcher/"
 cp "$build/updater/Updater" "$launcher/"
+# Its settings, log and banner stay in this folder, as in a player's launcher folder.
+touch "$launcher/portable"
 cp -a "$game" "$launcher/game"
 printf 'damaged\n' > "$launcher/game/GLOBAL/tracks.bin"

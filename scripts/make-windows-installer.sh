@@ -22,8 +22,10 @@ if [ ! -f "$dist/Tavrix.exe" ]; then
 fi
 dist=$(cd "$dist" && pwd)
 
-# The version resource holds "ProductVersion" and then its value, both as UTF-16 strings.
+# The version resource holds "ProductVersion" and then its value, both as UTF-16 strings; the
+# value is the version, a blank and the release type.
 version=$(strings -n 1 -e l "$dist/Tavrix.exe" | grep -x -A1 ProductVersion | sed -n 2p)
+version=${version%% *}
 if ! [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
     echo "$dist/Tavrix.exe has no product version of the form major.minor.patch (found \"$version\")" >&2
     exit 1

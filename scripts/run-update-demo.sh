@@ -15,6 +15,8 @@ rm -rf "$demo"
 mkdir -p "$demo/launcher" "$demo/new" "$demo/server/files/launcher"
 cp build/launcher/Tavrix build/updater/Updater "$demo/launcher/"
 echo "the launcher before the update" > "$demo/launcher/release.txt"
+# A portable launcher folder: the started launcher keeps its files in it.
+touch "$demo/launcher/portable"
 cp build/launcher/Tavrix build/updater/Updater "$demo/new/"
 echo "the launcher after the update" > "$demo/new/release.txt"
 archive=$demo/server/files/launcher/launcherUpdate.zip

@@ -1,5 +1,13 @@
+#include "launcherlanguage.h"
+#include "testfolder.h"
+
 #include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -77,13 +85,13 @@ private slots:
         QSet<Key> all;
         for (const Key &key : english.keys() + russian.keys())
             all.insert(key);
-        // The keys of the window's texts, and three for a game that cannot be started at all
-        // (Wine missing on Linux) or that a signal ended.
-        QCOMPARE(all.size(), 114);
+        // The keys of the window's texts, one for a game that cannot be started at all, one for
+        // Wine missing on Linux, one for a game a signal ended.
+        QCOMPARE(all.size(), 115);
         QMap<QString, int> perContext;
         for (const Key &key : all)
             ++perContext[key.first];
-        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 16}, {"MainWindow", 91}, {"QObject", 7}}));
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 16}, {"MainWindow", 92}, {"QObject", 7}}));
 
         QStringList englishGaps, russianGaps;
         for (const Key &key : all) {
@@ -168,6 +176,90 @@ private slots:
         QTranslator translator;
         QVERIFY(translator.load(":/resources/translations/tavrix_" + language));
         QCOMPARE(translator.translate(qPrintable(context), qPrintable(key)), text);
+    }
+
+    // Standard buttons and dialogs follow the interface: Qt's own catalogue is built in.
+    void builtInQtCatalogueNamesTheButtons_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("yes");
+        QTest::addColumn<QString>("no");
+        QTest::newRow("ru") << "ru" << "&Да" << "&Нет";
+        QTest::newRow("en") << "en" << "" << "";
+    }
+    void builtInQtCatalogueNamesTheButtons()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, yes);
+        QFETCH(QString, no);
+        QTranslator translator;
+        QVERIFY(translator.load(":/resources/translations/qt/qtbase_" + language));
+        QCOMPARE(translator.translate("QPlatformTheme", "&Yes"), yes);
+        QCOMPARE(translator.translate("QPlatformTheme", "&No"), no);
+    }
+
+    // The updater speaks the launcher's language, as its settings file tells it; English when
+    // there is no file of the launcher to tell.
+    void updaterFollowsTheLaunchersLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("no settings file") << QByteArray() << "";
+        QTest::newRow("English") << QByteArray("<SETTINGS><language>en</language></SETTINGS>") << "en";
+        QTest::newRow("Russian") << QByteArray("<SETTINGS><language>ru</language></SETTINGS>") << "ru";
+        QTest::newRow("not chosen yet") << QByteArray("<SETTINGS><language></language><login>a@b.c</login></SETTINGS>")
+                                        << "ru";
+        QTest::newRow("unknown code") << QByteArray("<SETTINGS><language>de</language></SETTINGS>") << "ru";
+        QTest::newRow("later element counts")
+            << QByteArray("<SETTINGS><language>ru</language><language>en</language></SETTINGS>") << "en";
+        QTest::newRow("cut short after the language") << QByteArray("<SETTINGS><language>en</language><lo") << "en";
+        QTest::newRow("not a settings file") << QByteArray("<html><language>en</language></html>") << "";
+    }
+    void updaterFollowsTheLaunchersLanguage()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, language);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("settings.xml");
+        if (!settings.isNull())
+            QVERIFY(writeFile(path, settings));
+        QCOMPARE(launcherLanguage(path), language);
+    }
+
+    // Every text of the updater's sources, as Qt's own extraction finds them, has its Russian
+    // text with the same placeholders.
+    void updaterCatalogueTranslatesEveryText()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the extraction tool is a program of the Linux build");
+#else
+        const QString lupdate = QStandardPaths::findExecutable(
+            "lupdate", {QLibraryInfo::location(QLibraryInfo::BinariesPath), "/usr/lib/qt5/bin", "/usr/bin"});
+        QVERIFY2(!lupdate.isEmpty(), "lupdate (qttools5-dev-tools) is not installed");
+        QTemporaryDir folder;
+        const QString extracted = folder.filePath("extracted.ts");
+        const QString updater = QStringLiteral(TAVRIX_SOURCE_DIR "/updater/");
+        QCOMPARE(QProcess::execute(lupdate, {"-silent", "-no-obsolete", updater + "main.cpp", updater + "mainwindow.cpp",
+                                            updater + "mainwindow.ui", "-ts", extracted}),
+                 0);
+        const QMap<Key, QString> texts = readCatalogue(extracted);
+        const QMap<Key, QString> russianTexts = readCatalogue(updater + "translations/updater_ru.ts");
+        QVERIFY(texts.size() >= 15);
+        const QRegularExpression placeholder("%\\d");
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            const QString ru = russianTexts.value(it.key());
+            QVERIFY2(!ru.isEmpty(), qPrintable("no Russian text for: " + it.key().second));
+            auto placeholders = [&](const QString &text) {
+                QStringList found;
+                for (auto match = placeholder.globalMatch(text); match.hasNext();)
+                    found << match.next().captured();
+                found.sort();
+                return found;
+            };
+            QCOMPARE(placeholders(ru), placeholders(it.key().second));
+        }
+        QCOMPARE(russianTexts.size(), texts.size());
+#endif
     }
 
 private:

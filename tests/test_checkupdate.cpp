@@ -1,7 +1,9 @@
+#include "buildsettings.h"
 #include "interruptedupdate.h"
 #include "launcherreplacement.h"
 #include "launchersettings.h"
 #include "localdata.h"
+#include "otheruser.h"
 #include "programnames.h"
 #include "refserverprocess.h"
 #include "replacementstop.h"
@@ -16,6 +18,10 @@
 #include <QProcess>
 #include <QTranslator>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -44,12 +50,14 @@ struct StagedLauncherUpdate {
         return stopAtChange(replacement, at, [&] { replacement.install(launcherProgramName()); });
     }
 
-    // "all old", "all new" or "a mix", of the launcher's files.
-    QByteArray state() const
+    // "all old", "all new" or "a mix", of the launcher's files other than `skipped`.
+    QByteArray state(const QString &skipped = QString()) const
     {
         bool allOld = true;
         bool allNew = true;
         for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it) {
+            if (it.key() == skipped)
+                continue;
             QFile file(it.key());
             const QByteArray now = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
             allNew = allNew && now == it.value();
@@ -181,6 +189,48 @@ private slots:
         QVERIFY(!folder.read("LOG.txt").contains("Quit ##"));
     }
 
+#ifndef Q_OS_WIN
+    // A user who cannot change the launcher's folder (another user's installation) is offered
+    // no update it could not install, and the server is not asked.
+    void noUpdateForAUserWhoCannotInstallIt()
+    {
+        const std::optional<OtherUser> user = OtherUser::find();
+        if (::geteuid() == 0 && !user)
+            QSKIP("root may change any folder: this needs setpriv and the user nobody to start another user");
+        TestFolder folder;
+        const QString data = folder.filePath("server");
+        QVERIFY(writeFile(data + "/content/launcher.xml", "<launcher>" + channel("Beta", "2.4.2", "x") + "</launcher>"));
+        RefServerProcess server(data);
+        const QString launcherFolder = folder.filePath("launcher");
+        QVERIFY(writeFile(launcherFolder + '/' + updaterProgramName(), "#!/bin/sh\ntouch updater-started\n", true));
+        const auto readable = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(launcherFolder, readable));
+        QVERIFY(QFile::setPermissions(folder.path(), readable | QFileDevice::WriteOwner));
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert("HOME", folder.filePath("home"));
+        QVERIFY(QDir().mkpath(folder.filePath("home")));
+        QProcess harness;
+        harness.setProcessEnvironment(environment);
+        harness.setWorkingDirectory(launcherFolder);
+        if (user) {
+            QVERIFY(user->own(folder.filePath("home")));
+            harness.start(user->command(), user->arguments(CHECKUPDATE_HARNESS, {server.url()}));
+        } else {
+            harness.start(CHECKUPDATE_HARNESS, {server.url()});
+        }
+        QVERIFY(harness.waitForFinished(15000));
+        // The check returned without asking: the harness ends on its own.
+        QCOMPARE(harness.exitCode(), 3);
+        const QByteArray output = harness.readAllStandardError();
+        QVERIFY2(output.contains("CheckUpdate | this user cannot change the launcher's folder, no update is offered"),
+                 output.constData());
+        QVERIFY(!output.contains("New Beta version"));
+        QCOMPARE(server.requests().size(), 0);
+        QVERIFY(!QFileInfo::exists(launcherFolder + "/updater-started"));
+    }
+#endif
+
     // A launcher that cannot hand over to its updater says so and goes on with its start-up.
     void updaterThatCannotStartIsReported()
     {
@@ -280,10 +330,14 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (the test suite runs under xvfb-run)");
+        if (!BuildSettings::selfUpdate)
+            QSKIP("a launcher that does not update itself leaves updates to the package manager");
         TestFolder folder;
         StagedLauncherUpdate update;
         QVERIFY(update.stopAt(2));
         QVERIFY(!QFileInfo::exists(updaterProgramName()));
+        // The real launcher in the old one's place, which the update had not reached yet.
+        const QString program = placeProgram(TAVRIX_BINARY, folder.path());
 
         QProcess launcher;
         launcher.setWorkingDirectory(folder.path());
@@ -291,7 +345,7 @@ private slots:
         launcher.setStandardOutputFile(QProcess::nullDevice());
         launcher.setStandardErrorFile(QProcess::nullDevice());
         // Direct mode against a closed port of loopback: no update check, no request leaves the machine.
-        launcher.start(TAVRIX_BINARY, {"-d", "http://127.0.0.1:1"});
+        launcher.start(program, {"-d", "http://127.0.0.1:1"});
         QVERIFY(launcher.waitForStarted());
         const QString line = "Init ## Interrupted launcher update undone, the previous launcher is kept";
         QElapsedTimer timer;
@@ -307,7 +361,8 @@ private slots:
         QVERIFY(!lines.contains("Init !! Updater executable is missing."));
         QVERIFY(lines.contains(later));
         QVERIFY(lines.indexOf(line) < lines.indexOf(later));
-        QCOMPARE(update.state(), QByteArray("all old"));
+        QCOMPARE(update.state(launcherProgramName()), QByteArray("all old"));
+        QCOMPARE(QFileInfo(program).size(), QFileInfo(TAVRIX_BINARY).size());
     }
 #endif
 };

@@ -181,7 +181,7 @@ class TestHostileServers : public QObject
         launcher.setWorkingDirectory(folder->path());
         launcher.setStandardOutputFile(QProcess::nullDevice());
         launcher.setStandardErrorFile(folder->filePath("launcher-output.txt"));
-        launcher.start(TAVRIX_BINARY, {fastJoin ? "-dj" : "-d", server->url()});
+        launcher.start(placeProgram(TAVRIX_BINARY, folder->path()), {fastJoin ? "-dj" : "-d", server->url()});
         QVERIFY(launcher.waitForStarted());
     }
 

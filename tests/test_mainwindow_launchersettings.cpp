@@ -153,6 +153,8 @@ private slots:
         QCOMPARE(desktop.shown.size(), 1);
         QCOMPARE(desktop.shown[0].kind, QString("question"));
         QCOMPARE(desktop.shown[0].text, QString("reset FE_ATTRIB.bin"));
+        // Enter keeps the files.
+        QVERIFY(desktop.shown[0].noByDefault);
         const bool deleted = answer && storePath && withFiles;
         QCOMPARE(QFileInfo::exists(folder.filePath("game/GLOBAL/FE_ATTRIB.bin")), withFiles && !deleted);
         QCOMPARE(QFileInfo::exists(folder.filePath("game/GLOBAL/FE_ATTRIB.bin.default")), !deleted);
@@ -173,25 +175,74 @@ private slots:
     {
         TestFolder folder;
         startIn(folder, QByteArray());
+        // The launcher's folder is the test's; the shell saves no link to a program that is not there.
+        folder.write(launcherProgramName(), "");
         QDir().mkpath(folder.filePath("Desktop"));
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         desktop.shown.clear();
         desktop.folderAnswers << folder.filePath("Desktop");
         click(window, "create_shortcut");
-        QCOMPARE(desktop.shown.size(), 1);
         QCOMPARE(desktop.shown[0].kind, QString("folder"));
         QCOMPARE(desktop.shown[0].title, QString("Where to save the shortcut?"));
 #ifdef Q_OS_WIN
+        QCOMPARE(desktop.shown.size(), 1);
         // What the shell link holds is read back by the Windows platform tests.
         QVERIFY(QFileInfo(folder.filePath("Desktop/Velmora.lnk")).isFile());
 #else
         const QByteArray entry = folder.read("Desktop/Velmora.desktop");
-        const QString launcherFolder = QCoreApplication::applicationDirPath();
+        const QString launcherFolder = folder.path();
         QVERIFY(entry.contains(("\nExec=\"" + launcherFolder + "/" + launcherProgramName() + "\" j\n").toUtf8()));
         QVERIFY(entry.contains(("\nPath=" + launcherFolder + "\n").toUtf8()));
 #endif
     }
+
+#ifndef Q_OS_WIN
+    // After the folder the player chose, the applications menu, when the player wants it there;
+    // an entry already in the menu is brought up to date without asking.
+    void shortcutCanGoIntoTheMenu_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("inMenuBefore");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("inMenuAfter");
+        const QStringList folderOnly{"Where to save the shortcut?"};
+        const QStringList both{"Where to save the shortcut?", "Also put the shortcut in the applications menu?"};
+        QTest::newRow("yes") << "Desktop" << false << true << both << true;
+        QTest::newRow("no") << "Desktop" << false << false << both << false;
+        QTest::newRow("already in the menu") << "Desktop" << true << false << folderOnly << true;
+        QTest::newRow("the menu chosen") << ".local/share/applications" << false << false << folderOnly << true;
+    }
+    void shortcutCanGoIntoTheMenu()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, inMenuBefore);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, inMenuAfter);
+        TestFolder folder;
+        startIn(folder, QByteArray());
+        QDir().mkpath(folder.filePath(chosen));
+        const QString menuEntry = ".local/share/applications/Velmora.desktop";
+        if (inMenuBefore)
+            QVERIFY(writeFile(folder.filePath(menuEntry), "[Desktop Entry]\nName=an old one\n"));
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        desktop.shown.clear();
+        desktop.folderAnswers << folder.filePath(chosen);
+        desktop.answers << answer;
+        click(window, "create_shortcut");
+        QStringList shown;
+        for (const ScriptedDesktop::Shown &box : desktop.shown)
+            shown << (box.kind == "folder" ? box.title : box.text);
+        QCOMPARE(shown, asked);
+        QVERIFY(QFileInfo(folder.filePath(chosen + "/Velmora.desktop")).isFile());
+        QCOMPARE(folder.read(menuEntry).contains("\nExec="), inMenuAfter);
+        if (inMenuAfter)
+            QCOMPARE(folder.read(menuEntry), folder.read(chosen + "/Velmora.desktop"));
+    }
+#endif
 
     void cancelledShortcutDialogCreatesNothing()
     {

@@ -8,11 +8,15 @@
 #include "windowtest.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -166,6 +170,63 @@ private slots:
         window.findChild<QWidget *>("save_button")->show();
         look("settings-game", main->widget(2));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
+    // Real message boxes, the language switched at run time: Qt's own buttons follow it, and
+    // the question that deletes files answers No to Enter.
+    void questionButtonsSpeakTheInterfaceLanguage()
+    {
+        TestFolder folder;
+        folder.write(updaterProgramName(), "");
+        QVERIFY(writeFile(folder.filePath("game/GLOBAL/FE_ATTRIB.bin"), "modded"));
+        folder.write("settings.xml", "<SETTINGS><language>ru</language><path_to_game>" + folder.filePath("game/nfsw.exe").toUtf8()
+                                         + "</path_to_game></SETTINGS>");
+        server->reset();
+        MainWindow window;
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString shots = QStringLiteral(TAVRIX_SCREENSHOT_DIR);
+        QDir().mkpath(shots);
+
+        struct Box {
+            QString yes;
+            QString no;
+            bool noIsDefault = false;
+        };
+        // Clicks the reset button; once its question shows, reads it, takes a picture of the
+        // screen and presses Enter.
+        const auto askReset = [&](const QString &shot) {
+            Box seen;
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                watch.stop();
+                seen.yes = box->button(QMessageBox::Yes)->text();
+                seen.no = box->button(QMessageBox::No)->text();
+                seen.noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+                QCoreApplication::processEvents();
+                QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/reset-question-" + shot + ".png");
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            watch.start();
+            window.findChild<QAbstractButton *>("reset_fe_attrib")->click();
+            return seen;
+        };
+
+        const Box russian = askReset("ru");
+        QCOMPARE(russian.yes, QString("&Да"));
+        QCOMPARE(russian.no, QString("&Нет"));
+        QVERIFY(russian.noIsDefault);
+        QCOMPARE(folder.read("game/GLOBAL/FE_ATTRIB.bin"), QByteArray("modded"));
+
+        window.findChild<QAbstractButton *>("change_lang_en2")->click();
+        const Box english = askReset("en");
+        QCOMPARE(english.yes, QString("&Yes"));
+        QCOMPARE(english.no, QString("&No"));
+        QVERIFY(english.noIsDefault);
+        QCOMPARE(folder.read("game/GLOBAL/FE_ATTRIB.bin"), QByteArray("modded"));
     }
 };
 

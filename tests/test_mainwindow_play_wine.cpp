@@ -273,7 +273,7 @@ private slots:
         launcher.setWorkingDirectory(folder.path());
         launcher.setStandardOutputFile(QProcess::nullDevice());
         launcher.setStandardErrorFile(folder.filePath("launcher-output.txt"));
-        launcher.start(TAVRIX_BINARY, {"-dj", "http://127.0.0.1:" + QString::number(serverPort)});
+        launcher.start(placeProgram(TAVRIX_BINARY, folder.path()), {"-dj", "http://127.0.0.1:" + QString::number(serverPort)});
         QVERIFY(launcher.waitForStarted());
 
         QVERIFY2(QTest::qWaitFor([&] { return folder.logLines().contains("process finished with code 1"); }, 180000),

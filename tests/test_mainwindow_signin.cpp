@@ -1,4 +1,5 @@
 #include "accountclient.h"
+#include "launcherfolders.h"
 #include "launchersettings.h"
 #include "mainwindow.h"
 #include "programnames.h"
@@ -49,6 +50,12 @@ void startIn(const TestFolder &folder, const QString &login = QString(), const Q
     folder.write(updaterProgramName(), "");
     folder.write("settings.xml", "<SETTINGS><language>" + language + "</language><login>" + login.toUtf8()
                                      + "</login><pass>" + digest.toUtf8() + "</pass></SETTINGS>");
+}
+
+// The style that shows the banner kept in the folder.
+QString bannerStyle(const TestFolder &folder)
+{
+    return "image: url(\"" + folder.filePath("news.png") + "\");";
 }
 
 const QString masterServicePath = "/tavrix/server_ip.xml";
@@ -552,31 +559,65 @@ private slots:
         } else {
             QCOMPARE(refused, QStringList{"Info !! the image banner is refused: " + refusal});
         }
-        QCOMPARE(child(window, "News_content")->styleSheet(), QString("image: url(news.png);"));
+        QCOMPARE(child(window, "News_content")->styleSheet(), bannerStyle(folder));
     }
 
     void storedBannerAboveTheLimitIsNotDecoded_data()
     {
         QTest::addColumn<QByteArray>("stored");
-        QTest::addColumn<QString>("style");
-        QTest::newRow("16000 x 16000") << pngOfSize(16000, 16000) << "";
-        QTest::newRow("the banner's own size") << pngOfSize(780, 332) << "image: url(news.png);";
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("16000 x 16000") << pngOfSize(16000, 16000) << false;
+        QTest::newRow("the banner's own size") << pngOfSize(780, 332) << true;
     }
     void storedBannerAboveTheLimitIsNotDecoded()
     {
         QFETCH(QByteArray, stored);
-        QFETCH(QString, style);
+        QFETCH(bool, shown);
         TestFolder folder;
         startIn(folder, racer, passwordDigest(racerPassword));
         folder.write("news.png", stored);
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         QCOMPARE(page(window), 0);
+        const QString style = shown ? bannerStyle(folder) : QString();
         QCOMPARE(child(window, "News_content")->styleSheet(), style);
         QCOMPARE(folder.logLines().filter("Info !! the stored image banner is not shown: "),
                  style.isEmpty() ? QStringList{"Info !! the stored image banner is not shown: 16000x16000 pixels, "
                                                "above the limit of 4096x4096"}
                                  : QStringList());
+    }
+
+    // The banner shows whatever the launcher's folder is called: the style sheet quotes its path.
+    void bannerShowsFromAFolderOfAnyName()
+    {
+        QImage green(780, 332, QImage::Format_RGB32);
+        green.fill(QColor(0, 200, 0));
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        QVERIFY(green.save(&png, "PNG"));
+        publishBanner(png.data());
+        TestFolder folder;
+        // Quotes and back slashes cannot stand in a Windows file name.
+#ifdef Q_OS_WIN
+        const QString oddName = "it's (1); odd & [x]";
+#else
+        const QString oddName = "it's \"odd\" (1); back\\slash";
+#endif
+        const QString odd = folder.filePath(oddName);
+        QVERIFY(QDir().mkpath(odd));
+        setLauncherFolders(portableFolders(odd));
+        QVERIFY(writeFile(odd + "/" + updaterProgramName(), ""));
+        QVERIFY(writeFile(odd + "/settings.xml", "<SETTINGS><language>en</language><login>" + racer.toUtf8()
+                                                     + "</login><pass>" + passwordDigest(racerPassword).toUtf8()
+                                                     + "</pass></SETTINGS>"));
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        QCOMPARE(page(window), 0);
+        QVERIFY(QTest::qWaitFor([&] { return folder.read(oddName + "/LOG.txt").contains("onChangeNewsImage"); }, 10000));
+        QCOMPARE(folder.read(oddName + "/news.png"), png.data());
+        QWidget *news = child(window, "News_content");
+        const QImage shown = news->grab().toImage();
+        QCOMPARE(shown.pixelColor(shown.rect().center()), QColor(0, 200, 0));
     }
 
 #ifndef Q_OS_WIN

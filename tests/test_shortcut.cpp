@@ -1,3 +1,4 @@
+#include "launcherfolders.h"
 #include "localdata.h"
 #include "programnames.h"
 #include "scripteddesktop.h"
@@ -51,9 +52,64 @@ private slots:
         QCOMPARE(keys.value("Name"), QString("Velmora"));
         QCOMPARE(keys.value("Exec"), "\"" + folder.filePath("launcher/" + launcherProgramName()) + "\" j");
         QCOMPARE(keys.value("Path"), folder.filePath("launcher"));
-        QVERIFY(!keys.contains("Icon"));
+        QCOMPARE(keys.value("Categories"), QString("Game;"));
+        QCOMPARE(keys.value("StartupWMClass"), QString("Tavrix"));
         QVERIFY(!keys.contains("Comment"));
         QVERIFY(desktop.shown.isEmpty());
+        // A portable launcher's icon is a file beside its other files: the entry cannot reach
+        // into the program.
+        QCOMPARE(keys.value("Icon"), folder.filePath("Tavrix.png"));
+        QFile icon(":/resources/images/icon.png");
+        QVERIFY(icon.open(QIODevice::ReadOnly));
+        QCOMPARE(folder.read("Tavrix.png"), icon.readAll());
+
+        const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
+        if (validate.isEmpty())
+            QSKIP("desktop-file-validate (desktop-file-utils) is not installed; scripts/install-deps.sh installs it");
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(validate, {entry});
+        QVERIFY(check.waitForFinished(10000));
+        QVERIFY2(check.exitCode() == 0 && check.readAll().trimmed().isEmpty(), qPrintable(check.readAll()));
+    }
+
+    // An installed launcher's icon is in the system's icon theme under the entry's name.
+    void installedLauncherNamesTheThemeIcon()
+    {
+        TestFolder folder;
+        setLauncherFolders(LauncherFolders{false, folder.filePath("bin"), folder.filePath("config"),
+                                           folder.filePath("state"), folder.filePath("cache")});
+        QDir().mkpath(folder.filePath("cache"));
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        data.createShortcut(folder.filePath("bin"), folder.path());
+        const auto keys = entryKeys(folder.read("Velmora.desktop"));
+        QCOMPARE(keys.value("Icon"), QString("org.tavrix.Tavrix"));
+        QCOMPARE(keys.value("StartupWMClass"), QString("Tavrix"));
+        QVERIFY(!QFileInfo::exists(folder.filePath("cache/Tavrix.png")));
+    }
+
+    // Without a place for the picture the entry still starts the launcher, with the desktop's
+    // own icon; an old picture is replaced by the current one.
+    void iconFollowsWhatCanBeWritten()
+    {
+        TestFolder folder;
+        setLauncherFolders(portableFolders(folder.filePath("gone")));
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        data.createShortcut(folder.path(), folder.path());
+        auto keys = entryKeys(folder.read("Velmora.desktop"));
+        QVERIFY(!keys.contains("Icon"));
+        QCOMPARE(keys.value("Exec"), "\"" + folder.filePath(launcherProgramName()) + "\" j");
+
+        setLauncherFolders(portableFolders(folder.path()));
+        folder.write("Tavrix.png", "an older picture");
+        data.createShortcut(folder.path(), folder.path());
+        keys = entryKeys(folder.read("Velmora.desktop"));
+        QCOMPARE(keys.value("Icon"), folder.filePath("Tavrix.png"));
+        QFile icon(":/resources/images/icon.png");
+        QVERIFY(icon.open(QIODevice::ReadOnly));
+        QCOMPARE(folder.read("Tavrix.png"), icon.readAll());
     }
 
     // A "%" would start a field code and a line break a new key: both are escaped.
@@ -64,7 +120,7 @@ private slots:
         LocalData data(&desktop);
         data.createShortcut(folder.filePath("50%\nName=x"), folder.path());
         const QByteArray content = folder.read("Velmora.desktop");
-        QCOMPARE(content.count('\n'), 6);
+        QCOMPARE(content.count('\n'), 9);
         const auto keys = entryKeys(content);
         QCOMPARE(keys.value("Name"), QString("Velmora"));
         QCOMPARE(keys.value("Exec"), "\"" + folder.filePath("50%%\\nName=x/") + launcherProgramName() + "\" j");

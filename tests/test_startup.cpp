@@ -1,3 +1,4 @@
+#include "buildsettings.h"
 #include "testfolder.h"
 #include "x11windows.h"
 
@@ -42,7 +43,7 @@ class TestStartup : public QObject
         launcher.setProcessEnvironment(programEnvironment());
         launcher.setStandardOutputFile(QProcess::nullDevice());
         launcher.setStandardErrorFile(folder.filePath("launcher-output.txt"), QIODevice::Append);
-        launcher.start(TAVRIX_BINARY, arguments);
+        launcher.start(placeProgram(TAVRIX_BINARY, folder.path()), arguments);
         QVERIFY(launcher.waitForStarted());
     }
 
@@ -96,12 +97,23 @@ private slots:
         QVERIFY(!folder.read("LOG.txt").contains("NFSW ##"));
     }
 
+    // A build that updates itself tells the player when its updater is gone; one whose updates
+    // come from a package manager names it once and goes on without a box.
     void missingUpdaterIsReported()
     {
         TestFolder folder;
         QProcess launcher;
         startLauncher(launcher, folder);
-        QVERIFY(waitForLogLine(folder, "Init !! Updater executable is missing."));
+        if (BuildSettings::selfUpdate) {
+            QVERIFY(waitForLogLine(folder, "Init !! Updater executable is missing."));
+        } else {
+            // The master service is looked for only once nothing waits for the player.
+            QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
+            const QStringList lines = folder.logLines();
+            QCOMPARE(lines.filter("package manager"),
+                     QStringList{"Init ## Launcher updates come from the package manager: this build does not update itself."});
+            QVERIFY(!lines.contains("Init !! Updater executable is missing."));
+        }
         stopLauncher(launcher);
     }
 

@@ -30,7 +30,7 @@ target_link_libraries(test_replacefile PRIVATE tavrix_updatetestsupport)
 target_compile_definitions(test_replacefile PRIVATE STARTRECORDER_BINARY="${hostRoot}$<TARGET_FILE:startrecorder>")
 add_dependencies(test_replacefile startrecorder)
 
-if(WIN32)
+if(WIN32 AND TARGET Updater)
 # The real Updater under Wine in a launcher folder laid out as a player's, replacing itself.
 # The files come from a server inside the test: the reference server is a Linux program.
 tavrix_test(test_updater_windows support/folderhttpserver.cpp support/folderhttpserver.h)
@@ -41,7 +41,7 @@ target_compile_definitions(test_updater_windows PRIVATE
 add_dependencies(test_updater_windows Updater startrecorder)
 endif()
 
-if(NOT WIN32)
+if(NOT WIN32 AND TARGET Updater)
 # Tests that run the real Updater against the reference server, with a recorder as the launcher.
 function(tavrix_updater_process_test name)
     tavrix_refserver_test(${name} support/updatescene.cpp support/updatescene.h support/x11windows.cpp support/x11windows.h)

@@ -1,8 +1,11 @@
 #include "mainwindow.h"
 
 #include "buildsettings.h"
+#include "launcherfolders.h"
+#include "launcherlanguage.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 namespace {
 
@@ -22,6 +25,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // The player accepted the update in the launcher's language; English is what the texts are written in.
+    QTranslator translator;
+    if (launcherLanguage(settingsFilePath()) == QLatin1String("ru")
+        && translator.load(QStringLiteral(":/updater/translations/updater_ru")))
+        app.installTranslator(&translator);
     MainWindow window(archiveUrl(app.arguments()));
     window.show();
     return app.exec();

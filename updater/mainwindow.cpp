@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "filedownloader.h"
 #include "launcherexit.h"
+#include "launcherfolders.h"
 #include "programnames.h"
 #include "ui_mainwindow.h"
 #include "updatefolder.h"
@@ -10,7 +11,6 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -41,10 +41,15 @@ MainWindow::MainWindow(const QUrl &archiveUrl, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
     , signatureUrl(signatureUrlOf(archiveUrl))
-    , folder(QDir::currentPath())
+    , folder(launcherFolders().programFolder)
     , updateLock(UpdateFolder::lockPath(folder))
 {
     ui->setupUi(this);
+    if (BuildSettings::demoUpdateKey) {
+        auto *demoKeyNote = new QLabel(tr("This build trusts the demo update key: for the demo and tests only."), this);
+        demoKeyNote->setWordWrap(true);
+        ui->gridLayout->addWidget(demoKeyNote, 2, 0, 1, 3);
+    }
     connect(&installation, &QFutureWatcher<UpdateOutcome>::finished, this, &MainWindow::installFinished);
     // The lock of a killed updater is free again at once; a running one is never taken over.
     updateLock.setStaleLockTime(0);
@@ -211,8 +216,8 @@ QString MainWindow::launcherMissingText() const
 
 QString MainWindow::launcherPath() const
 {
-    // The launcher in this folder only, never one found on the search path.
-    return QDir(folder).absoluteFilePath(launcherProgramName());
+    // The launcher beside the updater only, never one found on the search path.
+    return companionProgramPath(launcherProgramName());
 }
 
 bool MainWindow::launcherExists() const

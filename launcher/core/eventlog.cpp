@@ -1,13 +1,12 @@
 #include "eventlog.h"
 
+#include "launcherfolders.h"
 #include "loggedtext.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-
-const QString logPath = QStringLiteral("LOG.txt");
 
 namespace {
 
@@ -20,7 +19,7 @@ QString &replacedLinkLine()
 
 void appendLine(const QString &line)
 {
-    QFile file(logPath);
+    QFile file(logFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
     QTextStream stream(&file);
@@ -31,6 +30,7 @@ void appendLine(const QString &line)
 // it is removed so the log becomes a file of its own. False when it is a link that stays.
 bool logIsOwnFile()
 {
+    const QString logPath = logFilePath();
     const QFileInfo info(logPath);
     if (!info.isSymbolicLink() && !info.isJunction())
         return true;
@@ -63,7 +63,7 @@ bool resetLogFile()
 {
     if (!logIsOwnFile())
         return false;
-    if (QFile::exists(logPath) && !QFile::remove(logPath))
+    if (QFile::exists(logFilePath()) && !QFile::remove(logFilePath()))
         return false;
     if (!replacedLinkLine().isEmpty())
         appendLine(replacedLinkLine());

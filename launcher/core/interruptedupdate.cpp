@@ -1,17 +1,17 @@
 #include "interruptedupdate.h"
 
 #include "eventlog.h"
+#include "launcherfolders.h"
 #include "launcherreplacement.h"
 #include "localdata.h"
 #include "updatefolder.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLockFile>
 
 void finishInterruptedUpdate(LocalData *localData)
 {
-    const QString folder = QDir::currentPath();
+    const QString folder = launcherFolders().programFolder;
     if (!isPresent(UpdateFolder::journalPath(folder)))
         return;
     QLockFile updateLock(UpdateFolder::lockPath(folder));

@@ -1,6 +1,7 @@
 #include "launchersettings.h"
 
 #include "eventlog.h"
+#include "launcherfolders.h"
 #include "userprotection.h"
 
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QXmlStreamWriter>
 
 #include <utility>
-
-const QString settingsPath = QStringLiteral("settings.xml");
 
 const QVector<QPair<QString, QString>> knownSettings = {
     {QStringLiteral("login"), QString()},
@@ -100,7 +99,7 @@ void readSettingsLauncher()
 {
     readingNotes.clear();
     reading = true;
-    QFile file(settingsPath);
+    QFile file(settingsFilePath());
     const bool missing = !file.open(QIODevice::ReadOnly | QIODevice::Text);
     QMap<QString, QString> values;
     if (missing) {
@@ -155,6 +154,7 @@ void updateSettingsLauncher(const QString &key, const QString &value)
 
 void writeSettingsLauncher()
 {
+    const QString settingsPath = settingsFilePath();
     // Both the permission change and the save would reach the link's target.
     const QFileInfo existing(settingsPath);
     if (existing.isSymbolicLink() || existing.isJunction()) {

@@ -7,7 +7,6 @@
 #include <QVector>
 
 // The launcher's persistent settings, mirrored in settings.xml after every change.
-extern const QString settingsPath;
 // Every key the launcher knows, with its default, in file order.
 extern const QVector<QPair<QString, QString>> knownSettings;
 extern QMap<QString, QString> settingsMap;

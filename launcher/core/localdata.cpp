@@ -60,9 +60,9 @@ void LocalData::showMessage(const QString &text)
     window->information(boxTitle(), text);
 }
 
-bool LocalData::askYesNo(const QString &text)
+bool LocalData::askYesNo(const QString &text, Desktop::DefaultAnswer defaultAnswer)
 {
-    return window->question(boxTitle(), text);
+    return window->question(boxTitle(), text, defaultAnswer);
 }
 
 void LocalData::resetLog()

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "desktop.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class Desktop;
 struct FileCheckRun;
 struct ManifestRecord;
 struct SafeUnzipResult;
@@ -31,7 +32,7 @@ public:
 
     QByteArray userAgent() const;
     void showMessage(const QString &text);
-    bool askYesNo(const QString &text);
+    bool askYesNo(const QString &text, Desktop::DefaultAnswer defaultAnswer = Desktop::DefaultAnswer::Yes);
     void resetLog();
     void askRulesAgreement(const QString &rulesLink);
     // True when path_to_game names a file in a game folder, asking the player until it does

@@ -2,13 +2,14 @@
 
 #include "eventlog.h"
 #include "filedownloader.h"
+#include "launcherfolders.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "programnames.h"
 #include "shownservertext.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QXmlStreamReader>
 
@@ -47,6 +48,11 @@ void ServerData::CheckUpdate()
         writeLog(QStringLiteral("CheckUpdate | auto_check_update off"));
         return;
     }
+    // An update this user could not install is not offered.
+    if (!QFileInfo(launcherFolders().programFolder).isWritable()) {
+        writeLog(QStringLiteral("CheckUpdate | this user cannot change the launcher's folder, no update is offered"));
+        return;
+    }
 
     FileDownloader downloader(QUrl(contentBase() + QStringLiteral("launcher.xml")), TransferLimits::updateDescription);
     downloader.waitUntilDownloaded();
@@ -80,8 +86,10 @@ void ServerData::CheckUpdate()
     question.replace(QStringLiteral("last_version"), published.version);
     if (!localData->askYesNo(shownServerText(question + QLatin1Char('\n') + published.changeList)))
         return;
-    // The updater beside the launcher, never one found elsewhere on the search path.
-    if (!QProcess::startDetached(QDir::current().absoluteFilePath(updaterProgramName()), QStringList())) {
+    // The updater where the launcher keeps it, never one found elsewhere on the search path. It
+    // works on the launcher's own folder and writes nothing where it was started from.
+    const QString updater = companionProgramPath(updaterProgramName());
+    if (!QProcess::startDetached(updater, QStringList(), launcherFolders().programFolder)) {
         // Ending now would leave the player with nothing at all: the launcher goes on, not updated.
         writeLog(QStringLiteral("CheckUpdate !! ") + updaterProgramName() + QStringLiteral(" could not be started"));
         localData->showMessage(QCoreApplication::translate("QObject", "updater_not_started"));

@@ -2,10 +2,9 @@
 
 #include "eventlog.h"
 #include "gameprocess.h"
+#include "launcherfolders.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -45,11 +44,7 @@ QString WineGameWindow::helperPath()
     const QString chosen = qEnvironmentVariable("TAVRIX_GAMEWINDOW_HELPER");
     if (!chosen.isEmpty())
         return chosen;
-    const QDir launcherFolder(QCoreApplication::applicationDirPath());
-    const QString beside = launcherFolder.filePath(helperName);
-    if (QFileInfo(beside).isFile())
-        return beside;
-    return QDir::cleanPath(launcherFolder.filePath(QStringLiteral(TAVRIX_HELPER_FOLDER_FROM_LAUNCHER "/") + helperName));
+    return companionProgramPath(helperName);
 }
 
 void WineGameWindow::startHelper()

@@ -1,11 +1,40 @@
 #include "shortcut.h"
 
+#include "launcherfolders.h"
 #include "programnames.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 namespace {
+
+// The icon an installed launcher's desktop entry names, and the window class it matches.
+const QString installedIconName = QStringLiteral("org.tavrix.Tavrix");
+const QString windowClass = QStringLiteral("Tavrix");
+
+// A desktop entry cannot name a picture inside the program: a portable launcher keeps a copy
+// beside its other files (so it moves with the folder), rewritten only when it differs.
+// Empty when it cannot be written: the entry then has no icon.
+QString portableIconPath()
+{
+    QFile picture(QStringLiteral(":/resources/images/icon.png"));
+    if (!picture.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray content = picture.readAll();
+    const QString path = launcherFolders().cacheFolder + QStringLiteral("/Tavrix.png");
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+        return path;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return QString();
+    return path;
+}
+
+QString iconValue()
+{
+    return launcherFolders().portable ? portableIconPath() : installedIconName;
+}
 
 // The escapes every string value of a desktop entry needs, so no name can start a new line.
 QString escapeValue(QString value)
@@ -28,17 +57,27 @@ QString quotedArgument(QString argument)
 
 } // namespace
 
+QString shortcutPath(const QString &linkFolder)
+{
+    return linkFolder + QStringLiteral("/Velmora.desktop");
+}
+
 void writeShortcut(const QString &launcherFolder, const QString &linkFolder)
 {
     const QString program = launcherFolder + QLatin1Char('/') + launcherProgramName();
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=Velmora\n"
-                                         "Exec=%1 j\n"
-                                         "Path=%2\n"
-                                         "Terminal=false\n")
-                              .arg(escapeValue(quotedArgument(program)), escapeValue(launcherFolder));
-    QSaveFile file(linkFolder + QStringLiteral("/Velmora.desktop"));
+    QString entry = QStringLiteral("[Desktop Entry]\n"
+                                   "Type=Application\n"
+                                   "Name=Velmora\n"
+                                   "Exec=%1 j\n"
+                                   "Path=%2\n"
+                                   "Terminal=false\n"
+                                   "Categories=Game;\n"
+                                   "StartupWMClass=%3\n")
+                        .arg(escapeValue(quotedArgument(program)), escapeValue(launcherFolder), windowClass);
+    const QString icon = iconValue();
+    if (!icon.isEmpty())
+        entry += QStringLiteral("Icon=%1\n").arg(escapeValue(icon));
+    QSaveFile file(shortcutPath(linkFolder));
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.write(entry.toUtf8());

@@ -19,11 +19,16 @@ LPCWSTR wide(const QString &text)
 
 } // namespace
 
+QString shortcutPath(const QString &linkFolder)
+{
+    return linkFolder + QStringLiteral("/Velmora.lnk");
+}
+
 void writeShortcut(const QString &launcherFolder, const QString &linkFolder)
 {
     const QString target = QDir::toNativeSeparators(launcherFolder + QLatin1Char('/') + launcherProgramName());
     const QString workingFolder = QDir::toNativeSeparators(launcherFolder);
-    const QString link = QDir::toNativeSeparators(linkFolder + QStringLiteral("/Velmora.lnk"));
+    const QString link = QDir::toNativeSeparators(shortcutPath(linkFolder));
 
     if (FAILED(CoInitialize(nullptr)))
         return;

@@ -3,10 +3,12 @@
 
 #include "accountclient.h"
 #include "anticheat.h"
+#include "buildsettings.h"
 #include "eventlog.h"
 #include "eventnesting.h"
 #include "fileutil.h"
 #include "interruptedupdate.h"
+#include "launcherfolders.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "programnames.h"
@@ -47,6 +49,9 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     writeLog(QStringLiteral("Init ## Version: %1 %2 %3, client OS: %4 %5")
                  .arg(localData->name, localData->version, localData->releaseType, localData->clientOs,
                       localData->cpuArchitecture));
+    if (BuildSettings::demoUpdateKey)
+        writeLog(QStringLiteral("Init !! This build trusts the demo update key, whose private half is published: not for players"));
+    writeLog(launcherFoldersLine());
     ui->setupUi(this);
     connectEnterKeys();
     writeLog(QStringLiteral("Init ## Booting UI..."));
@@ -55,7 +60,6 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     changeLanguage(getSettingsLauncher(QStringLiteral("language")), false);
     applyLaunchArguments();
     show();
-    finishInterruptedUpdate(localData);
     checkUpdaterPresence();
     accountClient = new AccountClient(serverData, localData);
     statsTimer = new QTimer(this);
@@ -104,13 +108,18 @@ void MainWindow::refreshWindowTitle()
 
 void MainWindow::checkUpdaterPresence()
 {
-    if (isExistingFile(updaterProgramName())) {
-        if (!serverData->proxyMode && !serverData->directMode)
-            serverData->CheckUpdate();
+    if (!BuildSettings::selfUpdate) {
+        writeLog(QStringLiteral("Init ## Launcher updates come from the package manager: this build does not update itself."));
         return;
     }
-    writeLog(QStringLiteral("Init !! Updater executable is missing."));
-    localData->showMessage(tr("updater_not_found"));
+    finishInterruptedUpdate(localData);
+    if (!isExistingFile(companionProgramPath(updaterProgramName()))) {
+        writeLog(QStringLiteral("Init !! Updater executable is missing."));
+        localData->showMessage(tr("updater_not_found"));
+        return;
+    }
+    if (!serverData->proxyMode && !serverData->directMode)
+        serverData->CheckUpdate();
 }
 
 void MainWindow::on_changeStatusFilesChecker(QString status)

@@ -124,6 +124,7 @@ private:
     void checkUpdaterPresence();
     void refreshWindowTitle();
     void refreshDynamicTexts();
+    void changeQtLanguage(const QString &code);
     void showGamePath();
     void openWebLink(const QString &link);
     void recoverPassword();
@@ -146,6 +147,8 @@ private:
     FileDownloader *newsDownloader = nullptr;
     ServerData *serverData = nullptr;
     QTranslator *translator = nullptr;
+    // Qt's own texts (standard buttons, file dialogs) in the same language.
+    QTranslator *qtTranslator = nullptr;
     LocalData *localData;
     Anticheat *anticheat = nullptr;
     // Set while the loading page tells that the master service failed.

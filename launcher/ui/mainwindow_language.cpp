@@ -6,13 +6,31 @@
 #include "localdata.h"
 #include "serverdata.h"
 
+#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace {
 
 const QString cataloguePrefix = QStringLiteral(":/resources/translations/tavrix_");
+// Qt's catalogue as the system has it, else the copy built in (Windows has none).
+const QString qtCatalogueName = QStringLiteral("qtbase_");
+const QString bundledQtCatalogues = QStringLiteral(":/resources/translations/qt/");
 
 } // namespace
+
+void MainWindow::changeQtLanguage(const QString &code)
+{
+    if (qtTranslator) {
+        QCoreApplication::removeTranslator(qtTranslator);
+        delete qtTranslator;
+    }
+    qtTranslator = new QTranslator(this);
+    const QString name = qtCatalogueName + code;
+    if (!qtTranslator->load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath))
+        && !qtTranslator->load(bundledQtCatalogues + name))
+        writeLog(QStringLiteral("changeLanguage | Qt's catalogue '%1' not found").arg(name));
+    QCoreApplication::installTranslator(qtTranslator);
+}
 
 void MainWindow::changeLanguage(const QString &code, bool save)
 {
@@ -23,6 +41,7 @@ void MainWindow::changeLanguage(const QString &code, bool save)
     }
     translator = new QTranslator(this);
     const bool found = !code.isEmpty() && translator->load(cataloguePrefix + code);
+    changeQtLanguage(found ? code : QStringLiteral("ru"));
     if (!found) {
         translator->load(cataloguePrefix + QStringLiteral("ru"));
         writeLog(QStringLiteral("changeLanguage | language not found"));

@@ -4,10 +4,14 @@
 #include "desktop.h"
 #include "eventlog.h"
 #include "fileutil.h"
+#include "launcherfolders.h"
 #include "launchersettings.h"
 #include "localdata.h"
+#include "shortcut.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 
 void MainWindow::showGamePath()
 {
@@ -36,7 +40,8 @@ void MainWindow::on_reinstall_check_clicked()
 void MainWindow::on_reset_fe_attrib_clicked()
 {
     writeLog(QStringLiteral("reset_fe_attrib"));
-    if (!localData->askYesNo(tr("reset FE_ATTRIB.bin")))
+    // Enter must not delete the files.
+    if (!localData->askYesNo(tr("reset FE_ATTRIB.bin"), Desktop::DefaultAnswer::No))
         return;
     const QString gamePath = getSettingsLauncher(QStringLiteral("path_to_game"));
     if (gamePath.isEmpty()) {
@@ -63,5 +68,14 @@ void MainWindow::on_create_shortcut_clicked()
     // A cancelled dialog gives no folder, and no shortcut in the root folder either.
     if (folder.isEmpty())
         return;
-    localData->createShortcut(QCoreApplication::applicationDirPath(), folder);
+    const QString launcherFolder = launcherFolders().programFolder;
+    localData->createShortcut(launcherFolder, folder);
+    // The desktop's menu too, when the player wants it; one that is there already is kept up to date.
+    const QString menu = applicationMenuFolder(QProcessEnvironment::systemEnvironment());
+    if (menu.isEmpty() || QDir(folder) == QDir(menu))
+        return;
+    if (isExistingFile(shortcutPath(menu)) || localData->askYesNo(tr("shortcut_in_menu"))) {
+        QDir().mkpath(menu);
+        localData->createShortcut(launcherFolder, menu);
+    }
 }

@@ -5,6 +5,7 @@
 #include "eventlog.h"
 #include "eventnesting.h"
 #include "filedownloader.h"
+#include "launcherfolders.h"
 #include "serverdata.h"
 
 #include <QFile>
@@ -12,13 +13,19 @@
 
 namespace {
 
-const QString newsFile = QStringLiteral("news.png");
-const QString newsStyle = QStringLiteral("image: url(news.png);");
+// The banner kept in the cache folder, quoted for a style sheet whatever its path holds.
+QString newsStyle()
+{
+    QString path = newsFilePath();
+    path.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QStringLiteral("image: url(\"%1\");").arg(path);
+}
 
 // A symbolic link named news.png would have the banner written into its target: the link
 // goes, so the banner becomes a file of its own. False when the link cannot be removed.
 bool newsFileIsOwnFile()
 {
+    const QString newsFile = newsFilePath();
     const QFileInfo info(newsFile);
     if (!info.isSymLink())
         return true;
@@ -58,9 +65,9 @@ void MainWindow::startNewsBanner()
     newsDownloader = new FileDownloader(QUrl(serverData->contentBase() + QStringLiteral("imageNews.png")), TransferLimits::newsBanner);
     connect(newsDownloader, &FileDownloader::downloaded, this, &MainWindow::onChangeNewsImage);
     // The banner kept from an earlier run shows while the new one loads, unless it is too big to decode.
-    const QString refusal = bannerFileRefusal(newsFile);
+    const QString refusal = bannerFileRefusal(newsFilePath());
     if (refusal.isEmpty()) {
-        ui->News_content->setStyleSheet(newsStyle);
+        ui->News_content->setStyleSheet(newsStyle());
         return;
     }
     writeLog(QStringLiteral("Info !! the stored image banner is not shown: ") + refusal);
@@ -80,7 +87,7 @@ void MainWindow::onChangeNewsImage()
     }
     if (!newsFileIsOwnFile())
         return;
-    QFile file(newsFile);
+    QFile file(newsFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         writeLog(QStringLiteral("Info !! failed to save the image banner file: ") + file.errorString());
         return;
@@ -91,5 +98,5 @@ void MainWindow::onChangeNewsImage()
     newsDownloader = nullptr;
     // The style sheet is set anew so the label loads the new picture.
     ui->News_content->setStyleSheet(QString());
-    ui->News_content->setStyleSheet(newsStyle);
+    ui->News_content->setStyleSheet(newsStyle());
 }

@@ -23,10 +23,11 @@ void WidgetDesktop::information(const QString &title, const QString &text)
     box.exec();
 }
 
-bool WidgetDesktop::question(const QString &title, const QString &text)
+bool WidgetDesktop::question(const QString &title, const QString &text, DefaultAnswer defaultAnswer)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Yes | QMessageBox::No, parentWindow);
     box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultAnswer == DefaultAnswer::No ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -12,7 +12,7 @@ public:
     explicit WidgetDesktop(QWidget *parentWindow);
 
     void information(const QString &title, const QString &text) override;
-    bool question(const QString &title, const QString &text) override;
+    bool question(const QString &title, const QString &text, DefaultAnswer defaultAnswer) override;
     void rulesPrompt(const QString &title, const QString &richText, const QString &checkBoxText,
                      const std::function<void()> &onTicked) override;
     QString chooseExistingFile(const QString &title, const QString &startFolder, const QString &filter) override;

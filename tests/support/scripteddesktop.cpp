@@ -5,9 +5,9 @@ void ScriptedDesktop::information(const QString &title, const QString &text)
     shown.append({QStringLiteral("information"), title, text});
 }
 
-bool ScriptedDesktop::question(const QString &title, const QString &text)
+bool ScriptedDesktop::question(const QString &title, const QString &text, DefaultAnswer defaultAnswer)
 {
-    shown.append({QStringLiteral("question"), title, text});
+    shown.append({QStringLiteral("question"), title, text, defaultAnswer == DefaultAnswer::No});
     return answers.isEmpty() ? false : answers.dequeue();
 }
 

@@ -13,10 +13,12 @@ public:
         QString kind; // "information", "question", "rules", "file" or "folder"
         QString title;
         QString text; // for "file" the filter
+        // For "question": whether Enter answers No.
+        bool noByDefault = false;
     };
 
     void information(const QString &title, const QString &text) override;
-    bool question(const QString &title, const QString &text) override;
+    bool question(const QString &title, const QString &text, DefaultAnswer defaultAnswer) override;
     void rulesPrompt(const QString &title, const QString &richText, const QString &checkBoxText,
                      const std::function<void()> &onTicked) override;
     QString chooseExistingFile(const QString &title, const QString &startFolder, const QString &filter) override;

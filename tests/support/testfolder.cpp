@@ -1,5 +1,7 @@
 #include "testfolder.h"
 
+#include "launcherfolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,18 @@ QStringList asLogged(const QStringList &lines)
     return result;
 }
 
+QString placeProgram(const QString &program, const QString &folder, bool portable)
+{
+    const QString copy = folder + QLatin1Char('/') + QFileInfo(program).fileName();
+    QDir().mkpath(folder);
+    QFile::remove(copy);
+    if (!QFile::copy(program, copy))
+        return QString();
+    if (portable && !writeFile(folder + QStringLiteral("/portable"), QByteArray()))
+        return QString();
+    return copy;
+}
+
 QProcessEnvironment programEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -45,7 +59,9 @@ TestFolder::TestFolder()
 {
     QDir::setCurrent(dir.path());
     qputenv("HOME", QFile::encodeName(dir.path()));
-    qunsetenv("XDG_CONFIG_HOME");
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        qunsetenv(variable);
+    setLauncherFolders(portableFolders(dir.path()));
     const QString runtime = dir.path() + QStringLiteral("/.run");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

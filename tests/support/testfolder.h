@@ -15,8 +15,13 @@ bool writeFile(const QString &path, const QByteArray &content, bool executable =
 QStringList asLogged(const QStringList &lines);
 QString asLogged(const QString &line);
 
-// A fresh folder that is the current directory, the home folder and the Wine prefix
-// while it lives, so the launcher's relative files and per-user files never touch the real ones.
+// A copy of a program in folder, as a player's launcher folder holds it: with the file that
+// makes a Linux launcher portable, unless told otherwise. The path of the copy.
+QString placeProgram(const QString &program, const QString &folder, bool portable = true);
+
+// A fresh folder that is the current directory, the home folder (with the XDG folders at their
+// defaults below it) and the Wine prefix while it lives, and the launcher's portable folder, so
+// the launcher's files and per-user files never touch the real ones.
 class TestFolder
 {
 public:

@@ -78,6 +78,7 @@ FolderSnapshot UpdateScene::launcherFiles() const
 {
     FolderSnapshot files = snapshotOf(launcher);
     files.remove("launcher-started.txt");
+    files.remove("Updater");
     return files;
 }
 
@@ -87,7 +88,8 @@ void UpdateScene::startUpdater(QProcess &updater, const QString &url) const
     updater.setProcessEnvironment(programEnvironment());
     updater.setStandardOutputFile(root.filePath("updater-output.txt"), QIODevice::Append);
     updater.setStandardErrorFile(root.filePath("updater-output.txt"), QIODevice::Append);
-    updater.start(QStringLiteral(UPDATER_BINARY), {"--archive-url", url});
+    // The updater works on the folder it lies in, as it does beside a player's launcher.
+    updater.start(placeProgram(QStringLiteral(UPDATER_BINARY), launcher, false), {"--archive-url", url});
 }
 
 QByteArray UpdateScene::updaterOutput() const

@@ -38,10 +38,11 @@ struct UpdateScene {
     QStringList launcherStarts() const;
     bool waitForLauncherStart() const;
     QString startedBy(const QByteArray &program) const;
-    // Everything the updater may have touched, without the start record.
+    // Everything the updater may have touched, without the start record and the updater itself.
     FolderSnapshot launcherFiles() const;
 
-    // Starts the Updater in the launcher folder as the launcher would, with the address for tests.
+    // Puts the Updater into the launcher folder and starts it there as the launcher would, with
+    // the address for tests.
     void startUpdater(QProcess &updater, const QString &url) const;
     QByteArray updaterOutput() const;
     bool waitForOutput(const QByteArray &text, int timeoutMs = 30000) const;

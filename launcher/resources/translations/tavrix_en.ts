@@ -297,6 +297,10 @@ To solve the problem, contact the developer by sending the LOG.txt file (located
         <translation>Where to save the shortcut?</translation>
     </message>
     <message>
+        <source>shortcut_in_menu</source>
+        <translation>Also put the shortcut in the applications menu?</translation>
+    </message>
+    <message>
         <source>Stereo</source>
         <translation>Stereo</translation>
     </message>

@@ -297,6 +297,10 @@
         <translation>Куда сохранить ярлык?</translation>
     </message>
     <message>
+        <source>shortcut_in_menu</source>
+        <translation>Добавить ярлык и в меню приложений?</translation>
+    </message>
+    <message>
         <source>Surround (best)</source>
         <translation>Объёмный (лучший)</translation>
     </message>

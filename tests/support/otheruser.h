@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A user other than the tests' own, for programs started as that user: "nobody", when the
+// tests run as root (only root may switch users) and setpriv is there.
+struct OtherUser {
+    uint uid = 0;
+    uint gid = 0;
+
+    static std::optional<OtherUser> find();
+    // Makes the user the owner of path.
+    bool own(const QString &path) const;
+    // The command that starts program with arguments as this user: setpriv first.
+    QString command() const;
+    QStringList arguments(const QString &program, const QStringList &programArguments) const;
+};
