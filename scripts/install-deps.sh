@@ -8,7 +8,7 @@ packages=(
     build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
     libquazip1-qt5-dev libssl-dev libxcb1-dev
-    libcpp-httplib-dev libsqlite3-dev
+    libcpp-httplib-dev libsqlite3-dev nginx-light
     xvfb xauth imagemagick xdotool
     zip unzip
     curl clang libclang-rt-14-dev

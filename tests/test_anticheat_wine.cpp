@@ -123,7 +123,8 @@ private slots:
 
         QCOMPARE(run.count(notFoundLine), 3);
         QCOMPARE(run.folder.logLines().filter(whyLine).size(), 1);
-        QCOMPARE(run.titleSeenByTheGame(), QString("Night Race"));
+        // The game writes down its title a moment after its window is there.
+        QTRY_COMPARE_WITH_TIMEOUT(run.titleSeenByTheGame(), QString("Night Race"), 5000);
         QVERIFY(run.ticking());
     }
 

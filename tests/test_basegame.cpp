@@ -1,22 +1,30 @@
+#include "basegameinstallation.h"
 #include "diskofitsown.h"
+#include "folderhttpserver.h"
 #include "launchersettings.h"
 #include "localdata.h"
+#include "randombytes.h"
 #include "refserverprocess.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
+#include "timeleftestimate.h"
 #include "ziparchive.h"
 
 #include <QDir>
 #include <QJsonArray>
-#include <QRandomGenerator>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
 #ifndef Q_OS_WIN
+#include "nginxserver.h"
+
 #include <unistd.h>
 #endif
+
+#include <memory>
 
 namespace {
 
@@ -25,43 +33,73 @@ const QString unpackStarted = "FileDownloader ## GameBaseFiles.zip archive unpac
 const QString unpackFinished = "FileDownloader ## GameBaseFiles.zip archive unpacking finished.";
 const QString unpackFailed = "FileDownloader !! GameBaseFiles.zip archive unpacking failed.";
 
-QByteArray randomBytes(int size)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
-
 QString text(const char *key)
 {
     return LocalData::tr(key);
 }
 
-// Everything one installation shows and signals.
-struct Installation {
-    explicit Installation(LocalData &data)
-        : failed(&data, &LocalData::reInstallFailed)
-        , finished(&data, &LocalData::unpackFinished)
-        , status(&data, &LocalData::downloading)
-    {
+const QString archivePath = "/files/GameBaseFiles.zip";
+
+// A game of a large program, stored as it is, and two small files. Its size differs with the
+// seed, as a host may tell versions apart by size and time in whole seconds only.
+QList<ZipArchive::Entry> gameEntries(int programSize, quint32 seed)
+{
+    return {{"nfsw.exe", randomBytes(programSize + int(seed) * 4, seed), 0, 0},
+            {"GLOBAL/attributes.bin", "attributes " + QByteArray::number(seed)},
+            {"readme.txt", "readme"}};
+}
+
+// True when the folder holds each file of the game as the archive has it.
+bool holdsGame(const QString &folder, const QList<ZipArchive::Entry> &entries)
+{
+    for (const ZipArchive::Entry &entry : entries) {
+        QFile file(folder + "/" + entry.name);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll() != entry.content)
+            return false;
     }
-    // Waits until the outcome has been reported `count` times in all.
-    bool waitForOutcome(int count = 1)
-    {
-        return QTest::qWaitFor([&] { return failed.count() + finished.count() >= count; }, 60000);
+    return true;
+}
+
+// The archive's body bytes the reference server sent, in all, as its request log tells.
+qint64 archiveBytesSent(const QJsonArray &requests)
+{
+    qint64 sent = 0;
+    for (const QJsonValue &request : requests) {
+        if (request["path"].toString() == archivePath)
+            sent += qint64(request["bodyBytes"].toDouble());
     }
-    QStringList statusTexts() const
+    return sent;
+}
+
+// The last request for the archive itself, past the looks at its directory.
+QJsonObject archiveDownload(const QJsonArray &requests)
+{
+    QJsonObject download;
+    for (const QJsonValue &request : requests) {
+        if (request["path"].toString() == archivePath && !request["headers"]["Range"].toString().startsWith("bytes=-"))
+            download = request.toObject();
+    }
+    return download;
+}
+
+// Answers Yes and the folder for each of `installations`, and notes where each dialog opened.
+class FolderDialogDesktop : public ScriptedDesktop
+{
+public:
+    FolderDialogDesktop(const QString &folder, int installations)
     {
-        QStringList texts;
-        for (const QList<QVariant> &arguments : status)
-            texts.append(arguments.at(0).toString());
-        return texts;
+        for (int i = 0; i < installations; ++i) {
+            answers.enqueue(true);
+            folderAnswers.enqueue(folder);
+        }
+    }
+    QString chooseFolder(const QString &title, const QString &startFolder) override
+    {
+        startFolders.append(startFolder);
+        return ScriptedDesktop::chooseFolder(title, startFolder);
     }
 
-    QSignalSpy failed;
-    QSignalSpy finished;
-    QSignalSpy status;
+    QStringList startFolders;
 };
 
 } // namespace
@@ -167,8 +205,6 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("rule");
         QTest::newRow("not found") << QJsonObject{{"path", "/files/none"}};
-        QTest::newRow("connection cut mid-body")
-            << QJsonObject{{"path", "/files/GameBaseFiles.zip"}, {"cutAfter", 100000}};
         QTest::newRow("error page") << QJsonObject{{"path", "/files/GameBaseFiles.zip"}, {"html", true}};
     }
     void failedDownloadShowsBothMessages()
@@ -197,6 +233,8 @@ private slots:
         QVERIFY2(shown.at(0).text.startsWith(text("download_error_reason"))
                      && shown.at(0).text.size() > text("download_error_reason").size(),
                  qPrintable(shown.at(0).text));
+        // Nothing arrived, so there is nothing to go on from.
+        QVERIFY(!shown.at(0).text.contains(text("download_resumes")));
         QCOMPARE(shown.at(1).text, text("reinstall_unpack_error"));
         const QStringList log = folder.logLines();
         QVERIFY(log.indexOf(downloadStarted) >= 0);
@@ -249,12 +287,20 @@ private slots:
         QVERIFY(status.size() >= 2);
         QCOMPARE(status.last(), text("unpacking_base_game"));
         const QRegularExpression progress("^" + QRegularExpression::escape(text("downloading_base_game"))
-                                          + "\\d{1,3}% \\| \\d+\\.\\d MB/s$");
+                                          + "\\d{1,3}% \\| \\d+\\.\\d MB/s( \\| .+)?$");
         for (const QString &line : status.mid(0, status.size() - 1))
             QVERIFY2(progress.match(line).hasMatch(), qPrintable(line));
         QVERIFY(status.at(status.size() - 2).contains("100% |"));
-        QCOMPARE(server.requests().size(), 1);
-        QCOMPARE(server.requests().at(0)["path"].toString(), QString("/files/GameBaseFiles.zip"));
+        // The directory at the archive's end tells the unpacked size before the download.
+        const QJsonArray requests = server.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0)["headers"]["Range"].toString(), QString("bytes=-131072"));
+        QCOMPARE(requests.at(1)["headers"]["Range"].toString(), QString());
+        for (const QJsonValue &request : requests)
+            QCOMPARE(request["path"].toString(), QString("/files/GameBaseFiles.zip"));
+        QVERIFY(log.contains(QString("downloadBaseGameArchive | the archive's files take %1 bytes unpacked")
+                                 .arg(3002368 + 4096 + 4096)));
+        QVERIFY(QDir(game).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter("tavrix").isEmpty());
     }
 
     void refusedArchiveWritesNothing_data()
@@ -307,21 +353,29 @@ private slots:
 
 #ifndef Q_OS_WIN
     // The chosen folder on a small file system of its own: the archive or its files do not fit.
+    // With the archive's size and its directory known, that is told before the download.
     void fullDiskIsReported_data()
     {
         QTest::addColumn<qint64>("diskSize");
-        QTest::addColumn<bool>("duringDownload");
+        QTest::addColumn<bool>("partsServed");
         QTest::newRow("the archive does not fit") << qint64(1024 * 1024) << true;
-        QTest::newRow("its files do not fit beside it") << qint64(5 * 1024 * 1024) << false;
+        QTest::newRow("its files do not fit beside it") << qint64(5 * 1024 * 1024) << true;
+        QTest::newRow("its files do not fit, from a host that sends no parts") << qint64(5 * 1024 * 1024) << false;
     }
     void fullDiskIsReported()
     {
         QFETCH(qint64, diskSize);
-        QFETCH(bool, duringDownload);
+        QFETCH(bool, partsServed);
         TestFolder folder;
         QVERIFY(ZipArchive::make(serverFolder(folder) + "/files/GameBaseFiles.zip",
                                  {{"readme.txt", "readme"}, {"nfsw.exe", randomBytes(3 * 1024 * 1024), 0, 0}}));
-        RefServerProcess server(folder.filePath("server"));
+        std::unique_ptr<RefServerProcess> server;
+        std::unique_ptr<FolderHttpServer> plainHost;
+        if (partsServed)
+            server = std::make_unique<RefServerProcess>(folder.filePath("server"));
+        else
+            plainHost = std::make_unique<FolderHttpServer>(folder.filePath("server"));
+        const QString url = (partsServed ? server->url() : plainHost->url()) + "/files/GameBaseFiles.zip";
         const DiskOfItsOwn disk(folder.filePath("game"), diskSize);
         if (!disk.mounted)
             QSKIP("a file system of its own needs the right to mount one");
@@ -333,31 +387,273 @@ private slots:
         QTranslator english;
         QVERIFY(english.load(":/resources/translations/tavrix_en"));
         QCoreApplication::installTranslator(&english);
-        const bool started = data.installBaseGame(archiveUrl(server));
-        const bool ended = installation.waitForOutcome(duringDownload ? 2 : 1);
+        const bool started = data.installBaseGame(url);
+        const bool ended = installation.waitForOutcome(partsServed ? 2 : 1);
         QCoreApplication::removeTranslator(&english);
 
         QVERIFY(started);
         QVERIFY(ended);
         QCOMPARE(installation.finished.count(), 0);
-        const QString noRoom = "There is not enough space on the disk for the game files in " + folder.filePath("game")
-                               + ".\nFree up some space on this disk and try again.";
+        const QString game = folder.filePath("game");
         const QStringList shown = desktop.texts().mid(2);
         const QStringList log = folder.logLines();
-        if (duringDownload) {
-            QCOMPARE(shown, QStringList({"File download error: " + noRoom,
-                                         "Installation aborted: Failed to unpack the game files."}));
-            QVERIFY(log.filter(QRegularExpression("^FileDownloader !! not enough space on the disk for GameBaseFiles.zip: "
-                                                  "\\d+ bytes more needed$")).size() == 1);
+        if (partsServed) {
+            QCOMPARE(shown.size(), 2);
+            const QRegularExpression noRoom("^There is not enough free space for the game in " + QRegularExpression::escape(game)
+                                            + ": it needs 6\\.1 MB, but only \\d\\.\\d MB is free\\.\\n"
+                                              "Free up some space on this disk or choose another folder, then click \"Play\" again\\.$");
+            QVERIFY2(noRoom.match(shown.at(0)).hasMatch(), qPrintable(shown.at(0)));
+            QCOMPARE(shown.at(1), QString("Installation aborted: Failed to unpack the game files."));
+            QCOMPARE(log.filter(QRegularExpression("^FileDownloader !! not enough space on the disk for GameBaseFiles.zip: "
+                                                   "\\d+ bytes more needed$")).size(), 1);
+            // Not a byte of the archive was written.
+            QVERIFY(!QFile::exists(game + "/GameBaseFiles.zip.tavrix-partial"));
         } else {
+            const QString noRoom = "There is not enough space on the disk for the game files in " + game
+                                   + ".\nFree up some space on this disk and try again.";
             QCOMPARE(shown, QStringList{"Installation aborted: Failed to unpack the game files.\n\n" + noRoom});
             QVERIFY(log.filter(QRegularExpression("^finishBaseGameUnpack \\| entry \"nfsw.exe\": does not fit on the disk")).size() == 1);
+            QVERIFY(log.filter("downloadBaseGameArchive | the unpacked size is not known: ").size() == 1);
         }
         QVERIFY(log.contains(unpackFailed));
-        QVERIFY(!QFile::exists(folder.filePath("game/GameBaseFiles.zip")));
-        QVERIFY(!QFile::exists(folder.filePath("game/nfsw.exe")));
+        QVERIFY(!QFile::exists(game + "/GameBaseFiles.zip"));
+        QVERIFY(!QFile::exists(game + "/nfsw.exe"));
     }
 #endif
+
+    // The server cuts the download half way: the player is told that the next attempt goes on
+    // from there, and it asks for the rest and appends it. When the archive changed meanwhile,
+    // its rest would not fit the bytes kept: the server sends it whole (If-Range), and the
+    // download starts again.
+    void cutDownloadResumesWhereItStopped_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("the same archive") << false;
+        QTest::newRow("a changed archive") << true;
+    }
+    void cutDownloadResumesWhereItStopped()
+    {
+        QFETCH(bool, changed);
+        TestFolder folder;
+        const QList<ZipArchive::Entry> game = gameEntries(32 * 1024 * 1024, 1);
+        QVERIFY(ZipArchive::make(serverFolder(folder) + archivePath, game));
+        const qint64 size = QFileInfo(folder.filePath("server") + archivePath).size();
+        RefServerProcess server(folder.filePath("server"));
+        server.rule({{"path", archivePath}, {"cutAfter", double(size / 2)}});
+        const QString gameFolder = folder.filePath("game");
+        QDir().mkpath(gameFolder);
+        FolderDialogDesktop desktop(gameFolder, 2);
+        LocalData data(&desktop);
+
+        Installation cut(data);
+        QVERIFY(data.installBaseGame(archiveUrl(server)));
+        QVERIFY(cut.waitForOutcome(2));
+        QCOMPARE(cut.finished.count(), 0);
+        const QStringList shown = desktop.texts().mid(2);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(0).startsWith(text("download_error_reason")) && shown.at(0).endsWith("\n\n" + text("download_resumes")),
+                 qPrintable(shown.at(0)));
+        QCOMPARE(shown.at(1), text("reinstall_unpack_error"));
+        QCOMPARE(QFileInfo(gameFolder + "/GameBaseFiles.zip.tavrix-partial").size(), size / 2);
+        QVERIFY(folder.logLines().contains(
+            QString("FileDownloader ## %1 bytes of the base game archive are kept for the next attempt.").arg(size / 2)));
+        qint64 sent = archiveBytesSent(server.requests());
+        server.reset();
+        const QList<ZipArchive::Entry> second = changed ? gameEntries(32 * 1024 * 1024, 2) : game;
+        if (changed)
+            QVERIFY(ZipArchive::make(folder.filePath("server") + archivePath, second));
+
+        Installation again(data);
+        QVERIFY(data.installBaseGame(archiveUrl(server)));
+        QVERIFY(again.waitForOutcome());
+        QCOMPARE(again.finished.count(), 1);
+        // The dialog opened where the download could go on.
+        QCOMPARE(desktop.startFolders, (QStringList{QString(), gameFolder + "/"}));
+        const QJsonArray requests = server.requests();
+        const QJsonObject download = archiveDownload(requests);
+        QCOMPARE(download["headers"].toObject()["Range"].toString(), QString("bytes=%1-").arg(size / 2));
+        QVERIFY(download["headers"].toObject()["If-Range"].toString().startsWith('"'));
+        QCOMPARE(download["status"].toInt(), changed ? 200 : 206);
+        const QStringList log = folder.logLines();
+        if (changed) {
+            QVERIFY(log.contains("FileDownloader ## The server sent the whole base game archive again: the download starts "
+                                 "from the beginning."));
+        } else {
+            sent += archiveBytesSent(requests);
+            QVERIFY2(sent <= size * 105 / 100, qPrintable(QString("%1 bytes sent for %2").arg(sent).arg(size)));
+            QVERIFY(log.contains(
+                QString("FileDownloader ## Base game archive download resumed at %1 of %2 bytes.").arg(size / 2).arg(size)));
+        }
+        QVERIFY(holdsGame(gameFolder, second));
+        QVERIFY(QDir(gameFolder).entryList(QDir::Files | QDir::Hidden).filter("GameBaseFiles").isEmpty());
+    }
+
+    // Closing the launcher's window ends the process at once, mid-download; the next start
+    // goes on from what reached the disk.
+    void closedLauncherResumesAtTheNextStart()
+    {
+        TestFolder folder;
+        const QList<ZipArchive::Entry> game = gameEntries(64 * 1024 * 1024, 3);
+        QVERIFY(ZipArchive::make(serverFolder(folder) + archivePath, game));
+        const qint64 size = QFileInfo(folder.filePath("server") + archivePath).size();
+        RefServerProcess server(folder.filePath("server"));
+        const QString gameFolder = folder.filePath("game");
+        QDir().mkpath(gameFolder);
+        QProcess launcher;
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", folder.path());
+        launcher.setProcessEnvironment(environment);
+        launcher.setWorkingDirectory(folder.path());
+        launcher.start(BASEGAME_HARNESS, {archiveUrl(server), gameFolder, QString::number(size * 3 / 10)});
+        QVERIFY(launcher.waitForFinished(60000));
+        QCOMPARE(launcher.exitCode(), 0);
+        const qint64 kept = QFileInfo(gameFolder + "/GameBaseFiles.zip.tavrix-partial").size();
+        QVERIFY2(kept > 0 && kept < size, qPrintable(QString::number(kept)));
+        QVERIFY(folder.logLines().contains("Quit ## Exit has been requested."));
+
+        ScriptedDesktop desktop;
+        desktop.answers.enqueue(true);
+        desktop.folderAnswers.enqueue(gameFolder);
+        LocalData data(&desktop);
+        Installation installation(data);
+        QVERIFY(data.installBaseGame(archiveUrl(server)));
+        QVERIFY(installation.waitForOutcome());
+        QCOMPARE(installation.finished.count(), 1);
+        QCOMPARE(archiveDownload(server.requests())["headers"].toObject()["Range"].toString(), QString("bytes=%1-").arg(kept));
+        QVERIFY(folder.logLines().contains(
+            QString("FileDownloader ## Base game archive download resumed at %1 of %2 bytes.").arg(kept).arg(size)));
+        QVERIFY(holdsGame(gameFolder, game));
+    }
+
+#ifndef Q_OS_WIN
+    // nginx as the file host: cut by its shutdown a fifth into the download and started again,
+    // it sends the rest, or the whole archive when it changed meanwhile.
+    void resumesFromNginx_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("the same archive") << false;
+        QTest::newRow("a changed archive") << true;
+    }
+    void resumesFromNginx()
+    {
+        QFETCH(bool, changed);
+        TestFolder folder;
+        const QString files = folder.filePath("files");
+        const QList<ZipArchive::Entry> game = gameEntries(64 * 1024 * 1024, 4);
+        QDir().mkpath(files);
+        QVERIFY(ZipArchive::make(files + "/GameBaseFiles.zip", game));
+        const qint64 size = QFileInfo(files + "/GameBaseFiles.zip").size();
+        NginxServer nginx;
+        const QString url = nginx.start(files);
+        QVERIFY(!url.isEmpty());
+        const QString gameFolder = folder.filePath("game");
+        QDir().mkpath(gameFolder);
+        FolderDialogDesktop desktop(gameFolder, 2);
+        LocalData data(&desktop);
+        // Progress is told at most ten times a second, too seldom for a download this fast.
+        const QString partial = gameFolder + "/GameBaseFiles.zip.tavrix-partial";
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (QFileInfo(partial).size() >= size / 5) {
+                watch.stop();
+                nginx.stop();
+            }
+        });
+        watch.start(1);
+        Installation cut(data);
+        QVERIFY(data.installBaseGame(url + "/GameBaseFiles.zip"));
+        QVERIFY(cut.waitForOutcome(2));
+        QCOMPARE(cut.finished.count(), 0);
+        QVERIFY(!watch.isActive());
+        const qint64 kept = QFileInfo(partial).size();
+        QVERIFY2(kept > 0 && kept < size, qPrintable(QString::number(kept)));
+        const QList<ZipArchive::Entry> second = changed ? gameEntries(64 * 1024 * 1024, 5) : game;
+        if (changed)
+            QVERIFY(ZipArchive::make(files + "/GameBaseFiles.zip", second));
+        const qint64 secondSize = QFileInfo(files + "/GameBaseFiles.zip").size();
+        nginx.forgetRequests();
+        QCOMPARE(nginx.start(files), url);
+
+        Installation again(data);
+        QVERIFY(data.installBaseGame(url + "/GameBaseFiles.zip"));
+        QVERIFY(again.waitForOutcome());
+        QCOMPARE(again.finished.count(), 1);
+        const QList<NginxServer::Request> requests = nginx.requests(2);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).range, QString("bytes=-131072"));
+        QCOMPARE(requests.at(1).range, QString("bytes=%1-").arg(kept));
+        QVERIFY(!requests.at(1).ifRange.isEmpty());
+        QCOMPARE(requests.at(1).status, changed ? 200 : 206);
+        QCOMPARE(requests.at(1).bodyBytes, changed ? secondSize : size - kept);
+        QVERIFY(holdsGame(gameFolder, second));
+    }
+#endif
+
+    // Samples of (milliseconds, MiB received) and the seconds left for a size in MiB.
+    void timeLeftFollowsTheRecentPace_data()
+    {
+        using Samples = QList<QPair<qint64, qint64>>;
+        QTest::addColumn<Samples>("samples");
+        QTest::addColumn<qint64>("totalMiB");
+        QTest::addColumn<qint64>("secondsLeft");
+        QTest::newRow("a steady pace") << Samples{{0, 0}, {500, 1}, {1000, 2}, {1500, 3}, {2000, 4}} << qint64(10) << qint64(3);
+        QTest::newRow("rounded up") << Samples{{0, 0}, {1000, 3}} << qint64(10) << qint64(3);
+        QTest::newRow("less than a second to go on") << Samples{{0, 0}, {400, 1}, {900, 2}} << qint64(10) << qint64(-1);
+        QTest::newRow("size untold") << Samples{{0, 0}, {2000, 4}} << qint64(-1) << qint64(-1);
+        QTest::newRow("nothing arrives") << Samples{{0, 5}, {2000, 5}} << qint64(10) << qint64(-1);
+        Samples slowing;
+        for (qint64 second = 0; second <= 10; ++second)
+            slowing.append({second * 1000, second * 10});
+        for (qint64 second = 11; second <= 20; ++second)
+            slowing.append({second * 1000, 100 + (second - 10)});
+        // Only the last ten seconds count: 1 MiB a second.
+        QTest::newRow("a line that slowed down") << slowing << qint64(170) << qint64(60);
+        QTest::newRow("started over") << Samples{{0, 0}, {2000, 40}, {2100, 1}} << qint64(100) << qint64(-1);
+        QTest::newRow("all there") << Samples{{0, 0}, {2000, 10}} << qint64(10) << qint64(0);
+    }
+    void timeLeftFollowsTheRecentPace()
+    {
+        using Samples = QList<QPair<qint64, qint64>>;
+        QFETCH(Samples, samples);
+        QFETCH(qint64, totalMiB);
+        QFETCH(qint64, secondsLeft);
+        TimeLeftEstimate estimate;
+        for (const auto &sample : samples)
+            estimate.add(sample.first, sample.second << 20);
+        QCOMPARE(estimate.secondsLeft(totalMiB < 0 ? -1 : totalMiB << 20), secondsLeft);
+    }
+
+    void statusTellsTheTimeLeft_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("secondsLeft");
+        QTest::addColumn<QString>("status");
+        const QString en = "Downloading the base game files: 50% | 3.1 MB/s";
+        const QString ru = "Загрузка файлов базовой игры: 50% | 3.1 MB/s";
+        QTest::newRow("en unknown") << "en" << qint64(-1) << en;
+        QTest::newRow("en nothing left") << "en" << qint64(0) << en;
+        QTest::newRow("en seconds") << "en" << qint64(42) << en + " | 42 s left";
+        QTest::newRow("en minutes, rounded up") << "en" << qint64(754) << en + " | 13 min left";
+        QTest::newRow("en hours") << "en" << qint64(3725) << en + " | 1 h 3 min left";
+        QTest::newRow("ru seconds") << "ru" << qint64(42) << ru + " | ещё 42 с";
+        QTest::newRow("ru minutes") << "ru" << qint64(754) << ru + " | ещё 13 мин";
+        QTest::newRow("ru hours") << "ru" << qint64(3725) << ru + " | ещё 1 ч 3 мин";
+    }
+    void statusTellsTheTimeLeft()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, secondsLeft);
+        QFETCH(QString, status);
+        TestFolder folder;
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(":/resources/translations/tavrix_" + language));
+        QCoreApplication::installTranslator(&catalogue);
+        const QString shown = data.baseGameDownloadStatus(52428800, 104857600, 3.14159, secondsLeft);
+        QCoreApplication::removeTranslator(&catalogue);
+        QCOMPARE(shown, status);
+    }
 
     void waitEndsWhenTheArchiveCannotBeCreated()
     {
@@ -379,7 +675,7 @@ private slots:
         data.downloadBaseGameArchive(archiveUrl(server), folder.filePath("missing/GameBaseFiles.zip"));
         QVERIFY(!timedOut);
         QVERIFY(desktop.shown.isEmpty());
-        QVERIFY(server.requests().isEmpty());
+        QVERIFY(archiveDownload(server.requests()).isEmpty());
         QCOMPARE(folder.logLines().filter("FileDownloader"), QStringList({downloadStarted}));
     }
 };

@@ -87,11 +87,11 @@ private slots:
             all.insert(key);
         // The keys of the window's texts, one for a game that cannot be started at all, one for
         // Wine missing on Linux, one for a game a signal ended.
-        QCOMPARE(all.size(), 115);
+        QCOMPARE(all.size(), 122);
         QMap<QString, int> perContext;
         for (const Key &key : all)
             ++perContext[key.first];
-        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 16}, {"MainWindow", 92}, {"QObject", 7}}));
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 23}, {"MainWindow", 92}, {"QObject", 7}}));
 
         QStringList englishGaps, russianGaps;
         for (const Key &key : all) {

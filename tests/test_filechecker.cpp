@@ -1,7 +1,9 @@
+#include "buildsettings.h"
 #include "diskofitsown.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "manifesttool.h"
+#include "manifestwriter.h"
 #include "refserverprocess.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
@@ -14,6 +16,7 @@
 #include <QRegularExpression>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -94,6 +97,71 @@ class TestFileChecker : public QObject
         return paths;
     }
 
+    // A manifest of exactly these records, for orders the manifest tool never writes.
+    void writeManifestOf(const QList<ManifestEntry> &records)
+    {
+        const QByteArray key = freshManifestKey();
+        QVERIFY(!key.isEmpty());
+        put("server/files", "manifest.bin",
+            writeManifest(records, QByteArray::fromHex(BuildSettings::manifestSignatureHex), key));
+    }
+
+    static QString updating(const QString &text) { return "FileChecker::updating | " + text; }
+    QString okLine(const QString &path, const QString &md5) const
+    {
+        return "FileChecker | '" + game() + path + "' (" + md5 + ") ok";
+    }
+    // The lines of a download that arrived whole, from its "скачался" on.
+    QStringList fetchedLines(const QString &path, const QByteArray &content) const
+    {
+        const QString g = game();
+        return {updating("'" + g + path + "' скачался"), updating("файл '" + g + path + "' создан (" + md5Of(content) + ")"),
+                okLine(path, md5Of(content))};
+    }
+
+    // Progress texts of a download come only while its own record is the one being handled.
+    static void verifyStatusInRecordOrder(const QSignalSpy &status, int records)
+    {
+        const QRegularExpression recordText("^checking_files_the_game: (\\d+)/(\\d+)$");
+        const QRegularExpression progressText("^Updating\\.\\.\\. (\\d+)/(\\d+) \\| \\d{1,3}% \\| \\d+\\.\\d MB/s$");
+        int current = 0;
+        for (const QList<QVariant> &signal : status) {
+            const QString text = signal.at(0).toString();
+            const QRegularExpressionMatch record = recordText.match(text);
+            const QRegularExpressionMatch progress = progressText.match(text);
+            QVERIFY2(record.hasMatch() || progress.hasMatch(), qPrintable(text));
+            const QRegularExpressionMatch &match = record.hasMatch() ? record : progress;
+            QCOMPARE(match.captured(2).toInt(), records);
+            if (record.hasMatch())
+                QCOMPARE(match.captured(1).toInt(), ++current);
+            else
+                QCOMPARE(match.captured(1).toInt(), current);
+        }
+        QCOMPARE(current, records);
+    }
+
+    // Requests for game files the server has taken in and not yet answered.
+    int unansweredFileRequests()
+    {
+        int count = 0;
+        for (const QJsonValue &request : server->requests()) {
+            const QJsonObject object = request.toObject();
+            if (object.value("path").toString().startsWith("/files/game/") && object.value("status").toInt() == 0)
+                ++count;
+        }
+        return count;
+    }
+
+    bool stagingFolderExists() const { return QFileInfo::exists(game() + ".tavrix-ahead"); }
+
+    // The game files asked for, in name order: transfers ahead run side by side.
+    QStringList sortedFileRequests()
+    {
+        QStringList paths = requestedPaths().filter(QRegularExpression("^/files/game/"));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
     // Everything but the server's side and the log.
     QMap<QString, QByteArray> playerSide() const
     {
@@ -168,10 +236,7 @@ private slots:
 
         const QString g = game();
         const QString u = "FileChecker::updating | ";
-        const auto downloaded = [&](const QString &path, const QByteArray &content) {
-            return QStringList{u + "'" + g + path + "' скачался", u + "файл '" + g + path + "' создан (" + md5Of(content) + ")",
-                               "FileChecker | '" + g + path + "' (" + md5Of(content) + ") ok"};
-        };
+        const auto downloaded = [this](const QString &path, const QByteArray &content) { return fetchedLines(path, content); };
         QStringList expected;
         expected << u + "удаление файла '" + g + "old/obsolete.dll'" << u + "файл '" + g + "old/obsolete.dll' удален"
                  << "FileChecker | '" + g + "old/obsolete.dll' () ok" << "FileChecker | '" + g + "gone.txt' () ok"
@@ -203,9 +268,9 @@ private slots:
                                                 {"Sound/nonstrict.cfg", "the player's settings"}};
         QCOMPARE(snapshot(g), expectedFiles);
         QVERIFY(!QFileInfo::exists(g + "old/obsolete.dll"));
-        QCOMPARE(requestedPaths(), QStringList({"/files/manifest.bin", "/files/game/GLOBAL/missing.bin",
-                                                "/files/game/GLOBAL/readonly.bin", "/files/game/GLOBAL/wrong.bin",
-                                                "/files/game/NewDir/Sub/new.bin"}));
+        QCOMPARE(requestedPaths().value(0), QString("/files/manifest.bin"));
+        QCOMPARE(sortedFileRequests(), QStringList({"/files/game/GLOBAL/missing.bin", "/files/game/GLOBAL/readonly.bin",
+                                                    "/files/game/GLOBAL/wrong.bin", "/files/game/NewDir/Sub/new.bin"}));
 
         QStringList recordTexts;
         QStringList progressTexts;
@@ -301,8 +366,13 @@ private slots:
                               "FileChecker::updating | но файл '" + g + "GLOBAL/broken.bin' так и не обновился | '' != '"
                                   + checksum + "'"})));
         QCOMPARE(QDir(g + "GLOBAL").entryList(QDir::Files | QDir::Hidden), QStringList());
-        // Records after the failing one are not looked at.
-        QCOMPARE(requestedPaths(), QStringList({"/files/manifest.bin", "/files/game/GLOBAL/broken.bin"}));
+        // Records after the failing one are not acted on: a file fetched ahead for one of
+        // them is dropped.
+        QCOMPARE(requestedPaths().value(0), QString("/files/manifest.bin"));
+        QCOMPARE(sortedFileRequests().filter("broken.bin"), QStringList{"/files/game/GLOBAL/broken.bin"});
+        QVERIFY(sortedFileRequests().size() <= 2);
+        QCOMPARE(QDir(g).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"GLOBAL", "nfsw.exe"}));
     }
 
     void badManifestTouchesNothing_data()
@@ -551,6 +621,209 @@ private slots:
         for (int i = 0; i < 24; ++i)
             QCOMPARE(folder->read(QString("game/Data/file%1.bin").arg(i, 2, 10, QChar('0'))), QByteArray(65536, char('a' + i)));
     }
+
+    void filesFetchedAheadComeInRecordOrder()
+    {
+        // Every third file intact, the others missing or wrong; the first to fetch is slow,
+        // so the later ones arrive long before their records.
+        const QString g = game();
+        QStringList expected{updating("удаление файла '" + g + "Data/old.dll'"), updating("файл '" + g + "Data/old.dll' удален"),
+                             okLine("Data/old.dll", QString())};
+        QStringList fetched;
+        for (int i = 0; i < 16; ++i) {
+            const QString path = QString("Data/f%1.bin").arg(i, 2, 10, QChar('0'));
+            const QByteArray content(4096 + 1000 * i, char('a' + i));
+            served(path, content);
+            if (i % 3 == 2) {
+                local(path, content);
+                expected << okLine(path, md5Of(content));
+                continue;
+            }
+            fetched << "/files/game/" + path;
+            if (i % 3 == 0) {
+                expected << updating("скачивание файла '" + g + path + "' | '' != '" + md5Of(content) + "'");
+            } else {
+                local(path, "wrong");
+                expected << updating("скачивание файла '" + g + path + "' | '" + md5Of("wrong") + "' != '" + md5Of(content) + "'")
+                         << updating("удаление старого файла '" + g + path + "'") << updating("файл '" + g + path + "' удален");
+            }
+            expected << fetchedLines(path, content);
+        }
+        expected << okLine("nfsw.exe", md5Of("the game program")) << "FileChecker | end";
+        local("Data/old.dll", "obsolete");
+        buildManifest({"--delete", "Data/old.dll"});
+        // What a check cut short by a closed launcher left behind.
+        local(".tavrix-ahead/9.tavrix-part", "half a file");
+        startOver();
+        server->rule({{"path", "/files/game/Data/f00.bin"}, {"delayMs", 1000}});
+
+        QSignalSpy status(data, &LocalData::downloading);
+        QSignalSpy bar(data, &LocalData::progressChanged);
+        QStringList requestedBySecondFetch;
+        connect(data, &LocalData::downloading, this, [&](const QString &text) {
+            if (text == "checking_files_the_game: 3/18")
+                requestedBySecondFetch = sortedFileRequests();
+        });
+        QVERIFY(check());
+
+        QCOMPARE(folder->logLines(), asLogged(expected));
+        verifyStatusInRecordOrder(status, 18);
+        // While the first file was on its way, later ones were asked for.
+        QVERIFY2(requestedBySecondFetch.size() >= 3, qPrintable(requestedBySecondFetch.join(' ')));
+        std::sort(fetched.begin(), fetched.end());
+        QCOMPARE(sortedFileRequests(), fetched);
+        for (int i = 0; i < 16; ++i) {
+            const QString path = QString("Data/f%1.bin").arg(i, 2, 10, QChar('0'));
+            QCOMPARE(folder->read("game/" + path), QByteArray(4096 + 1000 * i, char('a' + i)));
+        }
+        QVERIFY(!stagingFolderExists());
+
+        // The bar: records until the first transfer, then the bytes of the whole repair, never
+        // going back.
+        QVERIFY(!bar.isEmpty());
+        QCOMPARE(bar.first(), QList<QVariant>({1, 18}));
+        QCOMPARE(bar.last(), QList<QVariant>({1000, 1000}));
+        int shown = -1;
+        for (const QList<QVariant> &step : bar) {
+            if (shown < 0 && step.at(1).toInt() != 1000)
+                continue;
+            QCOMPARE(step.at(1).toInt(), 1000);
+            QVERIFY(step.at(0).toInt() > shown);
+            shown = step.at(0).toInt();
+        }
+        QVERIFY(shown == 1000);
+    }
+
+    void parallelTransfersStayWithinTheLimit()
+    {
+        // Every file waits 300 ms at the server before its answer, so transfers overlap for
+        // certain; the server's log shows how many it holds at once.
+        for (int i = 0; i < 14; ++i) {
+            const QString path = QString("Data/p%1.bin").arg(i, 2, 10, QChar('0'));
+            served(path, QByteArray(65536, char('a' + i)));
+            server->rule({{"path", "/files/game/" + path}, {"delayMs", 300}});
+        }
+        buildManifest();
+        int most = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] { most = qMax(most, unansweredFileRequests()); });
+        poll.start(20);
+        QVERIFY(check());
+        poll.stop();
+        // Six connections by default.
+        QCOMPARE(most, 6);
+        QCOMPARE(sortedFileRequests().size(), 14);
+    }
+
+    void aFetchAheadThatFailsFailsAtItsOwnRecord_data()
+    {
+        QTest::addColumn<QJsonObject>("rule");
+        QTest::newRow("404") << QJsonObject{{"status", 404}};
+        QTest::newRow("error page") << QJsonObject{{"html", true}};
+        QTest::newRow("connection cut mid-body") << QJsonObject{{"cutAfter", 1000}};
+    }
+    void aFetchAheadThatFailsFailsAtItsOwnRecord()
+    {
+        QFETCH(QJsonObject, rule);
+        served("Data/a.bin", "slow first file");
+        served("Data/b.bin", "second file");
+        served("Data/c.bin", QByteArray(200000, 'c'));
+        served("Data/d.bin", "a file after the failing one");
+        buildManifest();
+        startOver();
+        server->rule({{"path", "/files/game/Data/a.bin"}, {"delayMs", 600}});
+        rule.insert("path", "/files/game/Data/c.bin");
+        server->rule(rule);
+        QStringList requestedBySecondFetch;
+        connect(data, &LocalData::downloading, this, [&](const QString &text) {
+            if (text == "checking_files_the_game: 2/5")
+                requestedBySecondFetch = sortedFileRequests();
+        });
+
+        QVERIFY(!check());
+        QVERIFY(requestedBySecondFetch.contains("/files/game/Data/c.bin"));
+        const QString g = game();
+        const QString checksum = md5Of(QByteArray(200000, 'c'));
+        QCOMPARE(folder->logLines(),
+                 asLogged(QStringList{updating("создание директории '" + g + "Data/'"),
+                                      updating("скачивание файла '" + g + "Data/a.bin' | '' != '" + md5Of("slow first file") + "'")}
+                          + fetchedLines("Data/a.bin", "slow first file")
+                          + QStringList{updating("скачивание файла '" + g + "Data/b.bin' | '' != '" + md5Of("second file") + "'")}
+                          + fetchedLines("Data/b.bin", "second file")
+                          + QStringList{updating("скачивание файла '" + g + "Data/c.bin' | '' != '" + checksum + "'"),
+                                        updating("'" + g + "Data/c.bin' скачался"), updating("файл '" + g + "Data/c.bin' создан ()"),
+                                        updating("но файл '" + g + "Data/c.bin' так и не обновился | '' != '" + checksum + "'")}));
+        QCOMPARE(QDir(g + "Data").entryList(QDir::Files | QDir::Hidden), QStringList({"a.bin", "b.bin"}));
+        QVERIFY(!stagingFolderExists());
+    }
+
+    void aLaterRecordThatReplacesOrDeletesAFileWaitsForItsTurn()
+    {
+        // The same file listed five times: kept, replaced, deleted, fetched again, kept. Its
+        // later versions are fetched ahead while a slow first file downloads, yet the file
+        // itself changes only at the records that change it.
+        served("Data/slow.bin", "slow first file");
+        served("Data/x-new.bin", "new x");
+        local("Data/x.bin", "old x");
+        const QString oldX = md5Of("old x");
+        const QString newX = md5Of("new x");
+        writeManifestOf({{"Data/", "slow.bin", "Data/slow.bin", "true", md5Of("slow first file")},
+                         {"Data/", "x.bin", "Data/x.bin", "true", oldX},
+                         {"Data/", "x.bin", "Data/x-new.bin", "true", newX},
+                         {"Data/", "x.bin", "", "true", newX},
+                         {"Data/", "x.bin", "Data/x-new.bin", "true", newX},
+                         {"Data/", "x.bin", "Data/x-new.bin", "true", newX}});
+        startOver();
+        server->rule({{"path", "/files/game/Data/slow.bin"}, {"delayMs", 600}});
+        QByteArray xWhenKept;
+        connect(data, &LocalData::downloading, this, [&](const QString &text) {
+            if (text == "checking_files_the_game: 3/6")
+                xWhenKept = folder->read("game/Data/x.bin");
+        });
+
+        QVERIFY(check());
+        QCOMPARE(xWhenKept, QByteArray("old x"));
+        const QString x = game() + "Data/x.bin";
+        QCOMPARE(folder->logLines(),
+                 asLogged(QStringList{updating("скачивание файла '" + game() + "Data/slow.bin' | '' != '" + md5Of("slow first file") + "'")}
+                          + fetchedLines("Data/slow.bin", "slow first file")
+                          + QStringList{okLine("Data/x.bin", oldX),
+                                        updating("скачивание файла '" + x + "' | '" + oldX + "' != '" + newX + "'"),
+                                        updating("удаление старого файла '" + x + "'"), updating("файл '" + x + "' удален")}
+                          + fetchedLines("Data/x.bin", "new x")
+                          + QStringList{updating("удаление файла '" + x + "'"), updating("файл '" + x + "' удален"),
+                                        okLine("Data/x.bin", QString()),
+                                        updating("скачивание файла '" + x + "' | '' != '" + newX + "'")}
+                          + fetchedLines("Data/x.bin", "new x")
+                          + QStringList{okLine("Data/x.bin", newX), "FileChecker | end"}));
+        QCOMPARE(folder->read("game/Data/x.bin"), QByteArray("new x"));
+        QCOMPARE(QDir(game() + "Data").entryList(QDir::Files | QDir::Hidden), QStringList({"slow.bin", "x.bin"}));
+        QVERIFY(!stagingFolderExists());
+    }
+
+#ifndef Q_OS_WIN
+    void filesFetchedAheadThatFindTheDiskFullAreFetchedAgainAtTheirRecords()
+    {
+        // Room for the old copies and one new file more: fetched ahead, beside the old copies,
+        // the new files do not fit; fetched one by one after each old copy has gone, they do.
+        const DiskOfItsOwn disk(game(), 4 * 1024 * 1024 + 256 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        local("nfsw.exe", "the game program");
+        for (int i = 0; i < 3; ++i) {
+            const QString path = QString("Data/big%1.bin").arg(i);
+            served(path, QByteArray(1024 * 1024, char('n' + i)));
+            local(path, QByteArray(1024 * 1024, char('o' + i)));
+        }
+        buildManifest();
+        startOver();
+        QVERIFY(check());
+        QVERIFY(desktop->shown.isEmpty());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(folder->read(QString("game/Data/big%1.bin").arg(i)), QByteArray(1024 * 1024, char('n' + i)));
+        QVERIFY(!stagingFolderExists());
+    }
+#endif
 
     void fileThatCannotBeDeletedEndsTheCheck()
     {

@@ -1,6 +1,8 @@
+#include "diskwriter.h"
 #include "filedownloader.h"
 #include "rawreplyserver.h"
 #include "refserverprocess.h"
+#include "replyqueueserver.h"
 #include "testfolder.h"
 
 #include <QDir>
@@ -11,7 +13,10 @@
 #include <QtTest>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <csignal>
@@ -169,10 +174,18 @@ private slots:
     }
 
 #ifndef Q_OS_WIN
+    void fullDiskFailsTheTransfer_data()
+    {
+        QTest::addColumn<bool>("resumable");
+        QTest::newRow("file mode") << false;
+        QTest::newRow("resumable file mode") << true;
+    }
     void fullDiskFailsTheTransfer()
     {
+        QFETCH(bool, resumable);
         TestFolder folder;
-        QVERIFY(writeFile(folder.filePath("server/files/big.bin"), randomBytes(70 * 1024 * 1024)));
+        const QByteArray body = randomBytes(70 * 1024 * 1024);
+        QVERIFY(writeFile(folder.filePath("server/files/big.bin"), body));
         RefServerProcess server(folder.filePath("server"));
         // A file size limit makes writes fail past 40 MiB, as a full disk would, even as root.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -181,14 +194,298 @@ private slots:
         rlimit limited = previous;
         limited.rlim_cur = 40 * 1024 * 1024;
         setrlimit(RLIMIT_FSIZE, &limited);
-        Transfer transfer(new FileDownloader(QUrl(server.url() + "/files/big.bin"), folder.filePath("big.bin")));
+        const QUrl url(server.url() + "/files/big.bin");
+        const QString path = folder.filePath("big.bin");
+        Transfer transfer(resumable ? new FileDownloader(url, path, FileDownloader::Resumable) : new FileDownloader(url, path));
         const bool ended = transfer.wait();
         setrlimit(RLIMIT_FSIZE, &previous);
         QVERIFY(ended);
         QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
-        QVERIFY(!QFile::exists(folder.filePath("big.bin")));
+        QCOMPARE(transfer.errorText, QString("File too large"));
+        // A resumable transfer keeps what the disk took, for when there is room again.
+        QCOMPARE(QFile::exists(path), resumable);
+        QCOMPARE(transfer.downloader->canResume(), resumable);
+        if (resumable) {
+            QCOMPARE(folder.read("big.bin").size(), 40 * 1024 * 1024);
+            QVERIFY(folder.read("big.bin") == body.left(40 * 1024 * 1024));
+        }
+    }
+
+    // The writer tells a disk that ran out of room from other write failures: the download-ahead
+    // fetches such a file again once the room is back.
+    void writerTellsAFullDisk_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<bool>("forRoom");
+        QTest::newRow("no room left") << QString("/dev/full") << true;
+        QTest::newRow("writes refused") << QString("readonly") << false;
+    }
+    void writerTellsAFullDisk()
+    {
+        QFETCH(QString, device);
+        QFETCH(bool, forRoom);
+        struct stat status {};
+        if (device == "/dev/full" && (stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode)))
+            QSKIP("this system has no device that is always full");
+        TestFolder folder;
+        auto file = std::make_unique<QFile>(device == "readonly" ? folder.filePath("readonly.bin") : device);
+        QVERIFY(file->open(device == "readonly" ? QIODevice::ReadWrite : QIODevice::WriteOnly));
+        if (device == "readonly") {
+            // A descriptor that takes no writes: the file is opened again for reading only.
+            file->close();
+            QVERIFY(file->open(QIODevice::ReadOnly));
+        }
+        std::atomic<bool> woken{false};
+        DiskWriter writer(std::move(file), false, [&woken] { woken = true; });
+        writer.append(QByteArray(1024 * 1024, 'x'));
+        writer.complete();
+        QTRY_VERIFY(writer.isFinished());
+        QVERIFY(!writer.failure().isEmpty());
+        QCOMPARE(writer.failedForRoom(), forRoom);
+    }
+
+    // The writes go to a pipe nobody reads yet, so the disk stands still: the event loop must
+    // go on, and no more than the bound may be taken from the network meanwhile.
+    void aDiskThatStandsStillHoldsNeitherTheWindowNorMemory()
+    {
+        TestFolder folder;
+        const QByteArray body = randomBytes(200 * 1024 * 1024);
+        QVERIFY(writeFile(folder.filePath("server/files/big.bin"), body));
+        RefServerProcess server(folder.filePath("server"));
+        const QString pipe = folder.filePath("pipe");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        Transfer transfer(new FileDownloader(QUrl(server.url() + "/files/big.bin"), pipe));
+        // Should a check fail, the closed pipe ends the write that waits.
+        std::signal(SIGPIPE, SIG_IGN);
+        const auto closeReader = qScopeGuard([reader] { ::close(reader); });
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        QTest::qWait(2000);
+        ticker.stop();
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(transfer.events.isEmpty());
+        // The pipe's 64 KiB, the write queue with a piece and a spare buffer (about 40 MiB),
+        // the reply's read buffer, and what Qt's network thread and the sockets hold, which on
+        // a busy machine comes to some tens of MiB more; half the file at most.
+        const qint64 sent = qint64(server.requests().at(0)["bodyBytes"].toDouble());
+        QVERIFY2(sent > 0 && sent <= 100 * 1024 * 1024, qPrintable(QString::number(sent)));
+
+        QByteArray drained;
+        QTimer drain;
+        connect(&drain, &QTimer::timeout, [&] {
+            char chunk[1 << 16];
+            ssize_t read = 0;
+            while ((read = ::read(reader, chunk, sizeof chunk)) > 0)
+                drained.append(chunk, int(read));
+        });
+        drain.start(1);
+        QVERIFY(transfer.wait());
+        drain.stop();
+        QCOMPARE(transfer.events, QStringList{"downloaded"});
+        QCOMPARE(drained.size(), body.size());
+        QVERIFY(drained == body);
     }
 #endif
+
+    // The partial file holds the first half of version "v1" when the server answers.
+    void resumableTransferTakesWhatTheServerSends_data()
+    {
+        const QByteArray v1 = randomBytes(64 * 1024);
+        const QByteArray v2 = randomBytes(64 * 1024).mid(7) + "v2";
+        const QByteArray half = v1.left(32 * 1024);
+        const QByteArray rest = v1.mid(32 * 1024);
+        const QByteArray v2Whole = httpReply("HTTP/1.1 200 OK", "ETag: \"v2\"\r\n", v2);
+        QTest::addColumn<QList<QByteArray>>("replies");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<qint64>("kept");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("the rest of the same version")
+            << QList<QByteArray>{httpReply("HTTP/1.1 206 Partial Content", "ETag: \"v1\"\r\nContent-Range: bytes 32768-65535/65536\r\n", rest)}
+            << v1 << 1 << qint64(32768) << false;
+        QTest::newRow("the rest, without naming the version")
+            << QList<QByteArray>{httpReply("HTTP/1.1 206 Partial Content", "Content-Range: bytes 32768-65535/65536\r\n", rest)}
+            << v1 << 1 << qint64(32768) << false;
+        QTest::newRow("the whole file instead") << QList<QByteArray>{v2Whole} << v2 << 1 << qint64(0) << false;
+        QTest::newRow("the rest of another version")
+            << QList<QByteArray>{httpReply("HTTP/1.1 206 Partial Content", "ETag: \"v2\"\r\nContent-Range: bytes 32768-65537/65538\r\n",
+                                           v2.mid(32 * 1024)),
+                                 v2Whole}
+            << v2 << 2 << qint64(0) << false;
+        QTest::newRow("a part from elsewhere")
+            << QList<QByteArray>{httpReply("HTTP/1.1 206 Partial Content", "ETag: \"v1\"\r\nContent-Range: bytes 0-65535/65536\r\n", v1),
+                                 v2Whole}
+            << v2 << 2 << qint64(0) << false;
+        QTest::newRow("less than the rest")
+            << QList<QByteArray>{httpReply("HTTP/1.1 206 Partial Content", "ETag: \"v1\"\r\nContent-Range: bytes 32768-40000/65536\r\n",
+                                           v1.mid(32768, 7233)),
+                                 v2Whole}
+            << v2 << 2 << qint64(0) << false;
+        QTest::newRow("nothing left to send")
+            << QList<QByteArray>{httpReply("HTTP/1.1 416 Range Not Satisfiable", "Content-Range: bytes */30000\r\n", "no such range"),
+                                 v2Whole}
+            << v2 << 2 << qint64(0) << false;
+        QTest::newRow("an error page keeps what was there")
+            << QList<QByteArray>{httpReply("HTTP/1.1 503 Service Unavailable", "", "<html>busy</html>")} << half << 1
+            << qint64(0) << true;
+        QTest::newRow("cut again, kept longer")
+            << QList<QByteArray>{httpReply("HTTP/1.1 206 Partial Content", "ETag: \"v1\"\r\nContent-Range: bytes 32768-65535/65536\r\n",
+                                           rest.left(10000), rest.size())}
+            << v1.left(32768 + 10000) << 1 << qint64(32768) << true;
+        QTest::newRow("a redirect") << QList<QByteArray>{httpReply("HTTP/1.1 302 Found", "Location: /elsewhere\r\n", "moved")}
+                                    << half << 1 << qint64(0) << true;
+    }
+    void resumableTransferTakesWhatTheServerSends()
+    {
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(QByteArray, file);
+        QFETCH(int, requests);
+        QFETCH(qint64, kept);
+        QFETCH(bool, fails);
+        TestFolder folder;
+        ReplyQueueServer server(replies);
+        const QUrl url(server.url() + "/files/game.zip");
+        const QString partial = folder.filePath("game.zip.partial");
+        folder.write("game.zip.partial", randomBytes(64 * 1024).left(32 * 1024));
+        QVERIFY(saveResumeRecord(partial, url, FileVersion{"ETag", "\"v1\""}));
+
+        Transfer transfer(new FileDownloader(url, partial, FileDownloader::Resumable));
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.events, fails ? (QStringList{"error", "downloaded"}) : QStringList{"downloaded"});
+        QVERIFY(folder.read("game.zip.partial") == file);
+        QCOMPARE(server.requests.size(), requests);
+        QCOMPARE(server.requestHeader(0, "Range"), QByteArray("bytes=32768-"));
+        QCOMPARE(server.requestHeader(0, "If-Range"), QByteArray("\"v1\""));
+        QCOMPARE(server.requestHeader(0, "Accept-Encoding"), QByteArray("identity"));
+        if (requests == 2)
+            QVERIFY(server.requestHeader(1, "Range").isEmpty());
+        QCOMPARE(transfer.downloader->resumeAsked(), true);
+        QCOMPARE(transfer.downloader->bytesKept(), kept);
+        // Progress counts the whole file, kept bytes included.
+        if (!fails) {
+            QCOMPARE(transfer.progress.last(), qint64(file.size()));
+            QCOMPARE(transfer.lastTotal, qint64(file.size()));
+        }
+        // A success needs no record; a failure keeps it, with the version the file holds.
+        QCOMPARE(QFile::exists(resumeRecordPath(partial)), fails && requests == 1);
+        QCOMPARE(transfer.downloader->canResume(), fails && requests == 1);
+    }
+
+    // The first transfer is cut; what the second asks depends on what the first reply told.
+    void cutTransferIsResumedOnItsVersion_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QByteArray>("ifRange");
+        QTest::newRow("strong tag") << QByteArray("ETag: \"abc\"\r\nLast-Modified: Tue, 01 Apr 2025 10:00:00 GMT\r\n")
+                                    << QByteArray("\"abc\"");
+        QTest::newRow("weak tag and date") << QByteArray("ETag: W/\"abc\"\r\nLast-Modified: Tue, 01 Apr 2025 10:00:00 GMT\r\n")
+                                           << QByteArray("Tue, 01 Apr 2025 10:00:00 GMT");
+        QTest::newRow("weak tag only") << QByteArray("ETag: W/\"abc\"\r\n") << QByteArray();
+        QTest::newRow("no version") << QByteArray() << QByteArray();
+        QTest::newRow("a tag with a control character") << QByteArray("ETag: \"a\001b\"\r\n") << QByteArray();
+    }
+    void cutTransferIsResumedOnItsVersion()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, ifRange);
+        TestFolder folder;
+        const QByteArray body = randomBytes(100000);
+        const QByteArray rest = httpReply("HTTP/1.1 206 Partial Content", headers + "Content-Range: bytes 40000-99999/100000\r\n",
+                                          body.mid(40000));
+        ReplyQueueServer server({httpReply("HTTP/1.1 200 OK", headers, body.left(40000), body.size()),
+                                 ifRange.isEmpty() ? httpReply("HTTP/1.1 200 OK", headers, body) : rest});
+        const QUrl url(server.url() + "/GameBaseFiles.zip");
+        const QString partial = folder.filePath("GameBaseFiles.zip.partial");
+        Transfer cut(new FileDownloader(url, partial, FileDownloader::Resumable));
+        QVERIFY(cut.wait());
+        QCOMPARE(cut.events, (QStringList{"error", "downloaded"}));
+        QCOMPARE(cut.downloader->canResume(), !ifRange.isEmpty());
+        QVERIFY(folder.read("GameBaseFiles.zip.partial") == body.left(40000));
+
+        Transfer resumed(new FileDownloader(url, partial, FileDownloader::Resumable));
+        QVERIFY(resumed.wait());
+        QCOMPARE(resumed.events, QStringList{"downloaded"});
+        QVERIFY(folder.read("GameBaseFiles.zip.partial") == body);
+        QCOMPARE(server.requestHeader(1, "If-Range"), ifRange);
+        QCOMPARE(server.requestHeader(1, "Range"), ifRange.isEmpty() ? QByteArray() : QByteArray("bytes=40000-"));
+        QCOMPARE(resumed.downloader->bytesKept(), ifRange.isEmpty() ? qint64(0) : qint64(40000));
+        QVERIFY(!QFile::exists(resumeRecordPath(partial)));
+    }
+
+    void aRecordForAnotherAddressIsNotUsed()
+    {
+        TestFolder folder;
+        const QByteArray body = randomBytes(5000);
+        ReplyQueueServer server({httpReply("HTTP/1.1 200 OK", "ETag: \"v1\"\r\n", body)});
+        const QString partial = folder.filePath("game.zip.partial");
+        folder.write("game.zip.partial", "stale bytes of another file");
+        QVERIFY(saveResumeRecord(partial, QUrl(server.url() + "/other.zip"), FileVersion{"ETag", "\"v1\""}));
+        Transfer transfer(new FileDownloader(QUrl(server.url() + "/game.zip"), partial, FileDownloader::Resumable));
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.events, QStringList{"downloaded"});
+        QVERIFY(server.requestHeader(0, "Range").isEmpty());
+        QVERIFY(!transfer.downloader->resumeAsked());
+        QVERIFY(folder.read("game.zip.partial") == body);
+    }
+
+    void partRequestTakesThatPartOnly_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("taken");
+        const QByteArray tail = "the last bytes";
+        QTest::newRow("the part") << httpReply("HTTP/1.1 206 Partial Content", "Content-Range: bytes 986-999/1000\r\n", tail) << true;
+        QTest::newRow("the whole file instead") << httpReply("HTTP/1.1 200 OK", "", QByteArray(1000, 'x')) << false;
+        QTest::newRow("a compressed part")
+            << httpReply("HTTP/1.1 206 Partial Content", "Content-Encoding: deflate\r\nContent-Range: bytes 0-20/1000\r\n", gzipped(tail))
+            << false;
+        QTest::newRow("no such part") << httpReply("HTTP/1.1 416 Range Not Satisfiable", "Content-Range: bytes */10\r\n", "") << false;
+        QTest::newRow("not found") << httpReply("HTTP/1.1 404 Not Found", "", "<html>none</html>") << false;
+    }
+    void partRequestTakesThatPartOnly()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, taken);
+        ReplyQueueServer server({reply});
+        Transfer transfer(new FileDownloader(QUrl(server.url() + "/GameBaseFiles.zip"), lastBytesRange(14), TransferLimits::archiveDirectory));
+        QVERIFY(transfer.wait());
+        QCOMPARE(server.requestHeader(0, "Range"), QByteArray("bytes=-14"));
+        QCOMPARE(transfer.events, taken ? QStringList{"downloaded"} : (QStringList{"error", "downloaded"}));
+        QCOMPARE(transfer.downloader->downloadedData(), taken ? QByteArray("the last bytes") : QByteArray());
+        QCOMPARE(transfer.downloader->receivedRange().first, taken ? qint64(986) : qint64(-1));
+        QCOMPARE(transfer.downloader->receivedRange().total, taken ? qint64(1000) : qint64(-1));
+    }
+
+    void contentRangeIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("a part") << QByteArray("bytes 100-199/1000") << qint64(100) << qint64(199) << qint64(1000);
+        QTest::newRow("size untold") << QByteArray("bytes 0-0/*") << qint64(0) << qint64(0) << qint64(-1);
+        QTest::newRow("beyond 4 GiB") << QByteArray("bytes 5000000000-5999999999/6000000000") << qint64(5000000000)
+                                      << qint64(5999999999) << qint64(6000000000);
+        QTest::newRow("unsatisfied") << QByteArray("bytes */1000") << qint64(-1) << qint64(-1) << qint64(-1);
+        QTest::newRow("past the end") << QByteArray("bytes 0-1000/1000") << qint64(-1) << qint64(-1) << qint64(-1);
+        QTest::newRow("backwards") << QByteArray("bytes 9-1/1000") << qint64(-1) << qint64(-1) << qint64(-1);
+        QTest::newRow("other unit") << QByteArray("items 0-1/2") << qint64(-1) << qint64(-1) << qint64(-1);
+        QTest::newRow("several") << QByteArray("bytes 0-1/2, 3-4/5") << qint64(-1) << qint64(-1) << qint64(-1);
+    }
+    void contentRangeIsRead()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(qint64, total);
+        const ContentRange range = parseContentRange(value);
+        QCOMPARE(range.first, first);
+        QCOMPARE(range.isValid() ? range.last : -1, last);
+        QCOMPARE(range.isValid() ? range.total : -1, total);
+    }
 
     void emptyBodyLeavesAnEmptyFile()
     {

@@ -95,8 +95,9 @@ private slots:
         QVERIFY(!log.contains("starting the game | " + engine.toLatin1() + " "));
         QCOMPARE(desktop.texts(), before);
         QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
-        // The bar followed the two records of the check and is gone once the game has ended.
-        QCOMPARE(child<QProgressBar>(window, "launch_progress")->maximum(), 2);
+        // The bar followed the bytes of the repair to the end and is gone once the game has ended.
+        QCOMPARE(child<QProgressBar>(window, "launch_progress")->maximum(), 1000);
+        QCOMPARE(child<QProgressBar>(window, "launch_progress")->value(), 1000);
         QVERIFY(child(window, "launch_progress")->isHidden());
     }
 

@@ -325,6 +325,60 @@ private slots:
         QVERIFY2(timer.elapsed() >= 1450, qPrintable(QString::number(timer.elapsed())));
     }
 
+    void prefixRulesHoldEveryPathBelowThem_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("below the prefix") << "/files/other.bin" << 503;
+        QTest::newRow("the longest prefix goes first") << "/files/sub/other.bin" << 502;
+        QTest::newRow("the path's own rule goes first") << "/files/sub/game.dat" << 504;
+        QTest::newRow("outside the prefix") << "/tavrix/server_ip.xml" << 200;
+        QTest::newRow("the prefix without its slash") << "/files" << 404;
+    }
+    void prefixRulesHoldEveryPathBelowThem()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        server->rule({{"path", "/files/*"}, {"status", 503}});
+        server->rule({{"path", "/files/sub/*"}, {"status", 502}});
+        server->rule({{"path", "/files/sub/game.dat"}, {"status", 504}});
+        QCOMPARE(client->get(path).status, status);
+    }
+
+    void prefixDelayHoldsEachRequest()
+    {
+        // As a distant file host: every file's request waits the same time.
+        folder->write("files/sub/other.dat", "other");
+        server->rule({{"path", "/files/*"}, {"delayMs", 50}});
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(client->get(i % 2 ? "/files/sub/game.dat" : "/files/sub/other.dat").status, 200);
+        QVERIFY2(timer.elapsed() >= 10 * 50, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void requestRecordKeepsTheLatest()
+    {
+        // The server keeps the latest 4096 requests.
+        const int kept = 4096;
+        QList<QNetworkReply *> replies;
+        for (int i = 0; i < kept; ++i)
+            replies.append(client->startGet(QString("/nothing/%1").arg(i)));
+        for (QNetworkReply *reply : replies)
+            QCOMPARE(HttpClient::waitFor(reply).status, 404);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(client->get(QString("/latest/%1").arg(i)).status, 404);
+
+        const QJsonArray requests = server->requests();
+        QCOMPARE(requests.size(), kept);
+        QSet<QString> earlier;
+        for (int i = 0; i < kept - 10; ++i)
+            earlier.insert(requests.at(i)["path"].toString());
+        QCOMPARE(earlier.size(), kept - 10);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(requests.at(kept - 10 + i)["path"].toString(), QString("/latest/%1").arg(i));
+    }
+
     void resetForgetsRequestsAndRules()
     {
         server->rule({{"path", "/tavrix/server_ip.xml"}, {"status", 503}});

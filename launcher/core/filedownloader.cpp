@@ -1,11 +1,13 @@
 #include "filedownloader.h"
 
+#include "diskwriter.h"
 #include "eventlog.h"
 #include "replybody.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -27,9 +29,10 @@ QNetworkAccessManager &sharedNetworkManager()
 
 FileDownloader::FileDownloader(const QUrl &url, const QString &outputPath, QObject *parent)
     : QObject(parent)
-    , outputFile(outputPath)
+    , url(url)
     , outputPath(outputPath)
     , inMemory(false)
+    , limit(TransferLimits::streamedToDisk)
 {
     // Refused before anything is asked of the network; like every failed transfer it
     // leaves no file behind.
@@ -38,30 +41,57 @@ FileDownloader::FileDownloader(const QUrl &url, const QString &outputPath, QObje
         refuseAddress(url);
         return;
     }
-    if (outputFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        writeBuffer.reserve(writeThreshold + readBufferSize);
-        startDownload(url, TransferLimits::streamedToDisk);
-        return;
-    }
-    qWarning() << "FileDownloader: cannot open output file:" << outputPath << "—" << outputFile.errorString();
-    // Reported from the event loop, so a caller that connects after construction still hears it.
-    QTimer::singleShot(0, this, &FileDownloader::reportDownloaded);
+    openOutput(false);
+}
+
+FileDownloader::FileDownloader(const QUrl &url, const QString &outputPath, ResumeMode, QObject *parent)
+    : QObject(parent)
+    , url(url)
+    , outputPath(outputPath)
+    , inMemory(false)
+    , limit(TransferLimits::streamedToDisk)
+    , resumable(true)
+{
+    if (isDownloadAddress(url))
+        openOutput(true);
+    else
+        refuseAddress(url);
 }
 
 FileDownloader::FileDownloader(const QUrl &url, const SizeLimit &limit, QObject *parent)
     : QObject(parent)
+    , url(url)
     , inMemory(true)
+    , limit(limit)
 {
     if (isDownloadAddress(url))
-        startDownload(url, limit);
+        startDownload();
+    else
+        refuseAddress(url);
+}
+
+FileDownloader::FileDownloader(const QUrl &url, const QByteArray &range, const SizeLimit &limit, QObject *parent)
+    : QObject(parent)
+    , url(url)
+    , inMemory(true)
+    , limit(limit)
+    , partAsked(range)
+{
+    if (isDownloadAddress(url))
+        startDownload();
     else
         refuseAddress(url);
 }
 
 FileDownloader::~FileDownloader()
 {
-    if (outputFile.isOpen())
-        outputFile.close();
+    // A transfer given up by its owner stops taking the network's time.
+    if (reply) {
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    writer.reset();
 }
 
 const QByteArray &FileDownloader::downloadedData() const
@@ -69,9 +99,64 @@ const QByteArray &FileDownloader::downloadedData() const
     return memoryData;
 }
 
+const ContentRange &FileDownloader::receivedRange() const
+{
+    return part;
+}
+
+bool FileDownloader::resumeAsked() const
+{
+    return storedVersion.isKnown();
+}
+
+qint64 FileDownloader::bytesKept() const
+{
+    return kept;
+}
+
+bool FileDownloader::failedForRoom() const
+{
+    return roomRanOut;
+}
+
+bool FileDownloader::canResume() const
+{
+    return resumable && ended && !succeeded && QFileInfo(outputPath).size() > 0
+           && readResumeRecord(outputPath, url).isKnown();
+}
+
 bool FileDownloader::isDownloadAddress(const QUrl &url)
 {
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+void FileDownloader::openOutput(bool resumable)
+{
+    auto file = std::make_unique<QFile>(outputPath);
+    bool opened = false;
+    if (resumable) {
+        // What a link points to is not ours to append to.
+        if (QFileInfo(outputPath).isSymLink())
+            QFile::remove(outputPath);
+        opened = file->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        bytesOnDisk = opened ? file->size() : 0;
+        storedVersion = bytesOnDisk > 0 ? readResumeRecord(outputPath, url) : FileVersion();
+        resumeOffset = storedVersion.isKnown() ? bytesOnDisk : 0;
+        opened = opened && file->seek(bytesOnDisk);
+    } else {
+        opened = file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    }
+    if (!opened) {
+        qWarning() << "FileDownloader: cannot open output file:" << outputPath << "—" << file->errorString();
+        // Reported from the event loop, so a caller that connects after construction still hears it.
+        QTimer::singleShot(0, this, &FileDownloader::reportDownloaded);
+        return;
+    }
+    writer = std::make_unique<DiskWriter>(std::move(file), resumable, [this] {
+        QMetaObject::invokeMethod(this, &FileDownloader::onWriterProgress, Qt::QueuedConnection);
+    });
+    writeBuffer.reserve(writePiece + readBufferSize);
+    startDownload();
 }
 
 // Any other scheme would let a server's setting read local files (file:), or worse.
@@ -87,11 +172,19 @@ void FileDownloader::refuseAddress(const QUrl &url)
     });
 }
 
-void FileDownloader::startDownload(const QUrl &url, const SizeLimit &limit)
+void FileDownloader::startDownload()
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, maxDownloadBufferSize);
     ReplyBody::prepare(request);
+    const QByteArray range = resumeOffset > 0 ? rangeFrom(resumeOffset) : partAsked;
+    // Parts are counted in the bytes as the server stores them.
+    if (resumable || !range.isEmpty())
+        request.setRawHeader("Accept-Encoding", "identity");
+    if (!range.isEmpty())
+        request.setRawHeader("Range", range);
+    if (resumeOffset > 0)
+        request.setRawHeader("If-Range", storedVersion.value);
     reply = sharedNetworkManager().get(request);
     // Without a bound the network thread outruns the disk and queues the whole body in memory.
     reply->setReadBufferSize(readBufferSize);
@@ -99,19 +192,11 @@ void FileDownloader::startDownload(const QUrl &url, const SizeLimit &limit)
     connect(body.get(), &ReplyBody::stalled, this, [this] { abandon(body->failure()); });
     speedTimer.start();
     lastBytesReceived = 0;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &FileDownloader::takeHead);
     connect(reply, &QNetworkReply::readyRead, this, &FileDownloader::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &FileDownloader::onFinished);
     connect(reply, &QNetworkReply::errorOccurred, this, &FileDownloader::onError);
     connect(reply, &QNetworkReply::downloadProgress, this, &FileDownloader::onDownloadProgress);
-}
-
-bool FileDownloader::writeOut()
-{
-    if (!writeBuffer.isEmpty() && outputFile.write(writeBuffer) != writeBuffer.size())
-        writeError = outputFile.errorString();
-    // Keeps the reserved capacity, so the next chunk is gathered without reallocating.
-    writeBuffer.resize(0);
-    return writeError.isEmpty();
 }
 
 void FileDownloader::onReadyRead()
@@ -122,17 +207,28 @@ void FileDownloader::onReadyRead()
 // Takes in what has arrived; once the reply has finished and nothing waits, ends the transfer.
 void FileDownloader::drain()
 {
-    if (!reply)
+    if (!reply || closing || !takeHead())
         return;
-    if (!body->take(inMemory ? memoryData : writeBuffer)) {
+    if (!inMemory) {
+        const QString failure = writer->failure();
+        // A full disk ends the transfer as a failure instead of leaving a short file behind.
+        if (!failure.isEmpty()) {
+            roomRanOut = writer->failedForRoom();
+            abandon(failure);
+            return;
+        }
+        // Full: the writer's next report brings this back.
+        if (writer->pendingBytes() + writeBuffer.size() >= writeQueueLimit)
+            return;
+    }
+    QByteArray dropped;
+    QByteArray &target = bodyDropped ? dropped : inMemory ? memoryData : writeBuffer;
+    if (!body->take(target)) {
         abandon(body->failure());
         return;
     }
-    // A full disk ends the transfer as a failure instead of leaving a short file behind.
-    if (!inMemory && writeBuffer.size() >= writeThreshold && !writeOut()) {
-        abandon(writeError);
-        return;
-    }
+    if (!inMemory && writeBuffer.size() >= writePiece)
+        handOff();
     if (body->hasWaitingBytes()) {
         // The rest of a compressed body is taken in later turns, so the window stays live.
         QMetaObject::invokeMethod(this, &FileDownloader::drain, Qt::QueuedConnection);
@@ -142,12 +238,29 @@ void FileDownloader::drain()
         completeBody();
 }
 
+void FileDownloader::handOff()
+{
+    if (writeBuffer.isEmpty())
+        return;
+    writer->append(std::move(writeBuffer));
+    writeBuffer = writer->spareBuffer();
+    if (writeBuffer.capacity() < writePiece + readBufferSize)
+        writeBuffer.reserve(writePiece + readBufferSize);
+}
+
 void FileDownloader::onFinished()
 {
+    if (startOverAtEnd) {
+        startOver();
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         qWarning() << "FileDownloader: failed —" << reply->errorString();
-        discardBody();
-        endTransfer();
+        // What arrived before a cut is sound, so a kept file gets all of it.
+        bool taking = resumable && !bodyDropped;
+        while (taking && reply->bytesAvailable() > 0)
+            taking = body->take(writeBuffer);
+        closeAfterFailure();
         return;
     }
     replyFinished = true;
@@ -160,18 +273,14 @@ void FileDownloader::completeBody()
         abandon(incompleteBody);
         return;
     }
-    if (!inMemory) {
-        if (!outputFile.isOpen()) {
-            qDebug() << "FileDownloader: onFinished — file was NOT open, nothing written!";
-        } else if (writeOut() && outputFile.flush()) {
-            outputFile.close();
-            qDebug() << "FileDownloader: file closed —" << outputPath;
-        } else {
-            abandon(writeError.isEmpty() ? outputFile.errorString() : writeError);
-            return;
-        }
+    if (inMemory) {
+        endTransfer();
+        return;
     }
-    endTransfer();
+    handOff();
+    closing = true;
+    succeeded = true;
+    writer->complete();
 }
 
 // Ends a transfer that failed on this side. The reply is cut loose first, so its own
@@ -182,18 +291,52 @@ void FileDownloader::abandon(const QString &reason)
     reply->abort();
     qWarning() << "FileDownloader: failed —" << reason;
     emit downloadError(reason);
-    discardBody();
-    endTransfer();
+    closeAfterFailure();
 }
 
-void FileDownloader::discardBody()
+void FileDownloader::cancel(const QString &reason)
+{
+    if (reply && !closing)
+        abandon(reason);
+}
+
+// Memory mode ends at once; a file is dealt with by its writer first.
+void FileDownloader::closeAfterFailure()
 {
     if (inMemory) {
         memoryData.clear();
+        endTransfer();
         return;
     }
-    outputFile.close();
-    QFile::remove(outputPath);
+    // What arrived before the failure is sound: a kept file gets it.
+    if (resumable && !bodyDropped)
+        handOff();
+    closing = true;
+    writer->abandon();
+}
+
+void FileDownloader::onWriterProgress()
+{
+    if (!closing) {
+        drain();
+        return;
+    }
+    if (ended || !writer->isFinished())
+        return;
+    const QString failure = writer->failure();
+    if (succeeded && failure.isEmpty()) {
+        if (resumable)
+            QFile::remove(resumeRecordPath(outputPath));
+        qDebug() << "FileDownloader: file closed —" << outputPath;
+    } else if (succeeded) {
+        succeeded = false;
+        roomRanOut = writer->failedForRoom();
+        qWarning() << "FileDownloader: failed —" << failure;
+        emit downloadError(failure);
+    }
+    if (resumable && !succeeded && !QFile::exists(outputPath))
+        QFile::remove(resumeRecordPath(outputPath));
+    endTransfer();
 }
 
 void FileDownloader::endTransfer()
@@ -220,6 +363,8 @@ void FileDownloader::waitUntilDownloaded()
 
 void FileDownloader::onError(QNetworkReply::NetworkError code)
 {
+    if (startOverAtEnd)
+        return;
     qWarning() << "FileDownloader: network error:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code)
                << reply->errorString();
     emit downloadError(reply->errorString());
@@ -233,7 +378,7 @@ void FileDownloader::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     const double speed = (bytesReceived - lastBytesReceived) / (elapsed / 1000.0) / bytesPerMegabyte;
     lastBytesReceived = bytesReceived;
     speedTimer.restart();
-    emit downloadProgress(bytesReceived, bytesTotal, speed);
+    emit downloadProgress(kept + bytesReceived, bytesTotal < 0 ? bytesTotal : kept + bytesTotal, speed);
 }
 
 int downloadPercent(qint64 bytesReceived, qint64 bytesTotal)

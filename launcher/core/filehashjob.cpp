@@ -3,6 +3,7 @@
 #include "fileutil.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QThreadPool>
@@ -24,19 +25,39 @@ QFuture<QString> startFileMd5(const QString &path, int priority)
     return future;
 }
 
+void waitUntilFinished(const QFuture<void> &job)
+{
+    if (job.isFinished())
+        return;
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(job);
+    loop.exec();
+}
+
 QString waitForMd5(const QFuture<QString> &job)
 {
-    if (!job.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<QString> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(job);
-        loop.exec();
-    }
+    waitUntilFinished(job);
     return job.isCanceled() || job.resultCount() == 0 ? QString() : job.result();
 }
 
 QString fileMd5InBackground(const QString &path)
 {
     return waitForMd5(startFileMd5(path, 1));
+}
+
+bool removeFileInBackground(const QString &path)
+{
+    QFutureInterface<bool> job;
+    const QFuture<bool> future = job.future();
+    job.reportStarted();
+    QThreadPool::globalInstance()->start(
+        [job, path]() mutable {
+            job.reportResult(QFile::remove(path));
+            job.reportFinished();
+        },
+        1);
+    waitUntilFinished(future);
+    return future.result();
 }

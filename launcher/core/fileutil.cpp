@@ -65,13 +65,17 @@ QString partialFilePathFor(const QString &finalPath)
     return QFileInfo(finalPath).path() + QLatin1Char('/') + partialFileName;
 }
 
-bool openPartialFile(QFile &file, const QString &finalPath)
+bool openNewFile(QFile &file, const QString &path)
 {
-    const QString path = partialFilePathFor(finalPath);
     // Removing a link removes the link itself; the new file is then created, never opened.
     QFile::remove(path);
     file.setFileName(path);
     return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+bool openPartialFile(QFile &file, const QString &finalPath)
+{
+    return openNewFile(file, partialFilePathFor(finalPath));
 }
 
 bool moveIntoPlace(const QString &from, const QString &to, QString &error)

@@ -12,8 +12,10 @@ bool isExistingFile(const QString &path);
 // Where a file being written for finalPath grows until it is whole: one short fixed name in
 // the same folder, so no legal name ever becomes too long for its temporary copy.
 QString partialFilePathFor(const QString &finalPath);
-// Opens a new, empty partial file for finalPath, replacing (never following) one left by an
-// interrupted run. False with the file's error when it cannot be created.
+// Opens a new, empty file at path, replacing (never following) one left by an interrupted
+// run. False with the file's error when it cannot be created.
+bool openNewFile(QFile &file, const QString &path);
+// openNewFile for the partial file of finalPath.
 bool openPartialFile(QFile &file, const QString &finalPath);
 // Puts the file at from in place of to in one step, replacing to (not what a link at to
 // points to). False with the reason in error.

@@ -18,8 +18,8 @@ bool touchesFile(const QFuture<QString> &future)
 
 } // namespace
 
-HashAhead::HashAhead()
-    : window(qMax(4, QThreadPool::globalInstance()->maxThreadCount() * 4))
+HashAhead::HashAhead(int leastWindow)
+    : window(qMax(leastWindow, QThreadPool::globalInstance()->maxThreadCount() * 4))
 {
 }
 
@@ -50,9 +50,10 @@ bool HashAhead::wantsMore() const
     return ahead.size() < window;
 }
 
-void HashAhead::schedule(int recordNumber, const QString &path)
+QFuture<QString> HashAhead::schedule(int recordNumber, const QString &path)
 {
     ahead.append({recordNumber, path, locationKey(path), generation, startFileMd5(path, 0)});
+    return ahead.last().future;
 }
 
 bool HashAhead::isCurrent(const Job &job) const

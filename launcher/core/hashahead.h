@@ -12,15 +12,17 @@
 class HashAhead
 {
 public:
-    HashAhead();
+    // Looks at least leastWindow records ahead, more with more threads to hash on.
+    explicit HashAhead(int leastWindow = 4);
     // Cancels what has not started and waits, with the window live, for what has.
     ~HashAhead();
     HashAhead(const HashAhead &) = delete;
     HashAhead &operator=(const HashAhead &) = delete;
 
     bool wantsMore() const;
-    // Queues the file of an upcoming record; record numbers only grow.
-    void schedule(int recordNumber, const QString &path);
+    // Queues the file of an upcoming record; record numbers only grow. The result may be
+    // outdated by the time its record comes: only md5() tells the current one.
+    QFuture<QString> schedule(int recordNumber, const QString &path);
     // The MD5 of the current record's file, waiting for it with the window live.
     QString md5(int recordNumber, const QString &path);
     // To be called before the file at path is deleted or written.

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QString>
 
+class FileDownloader;
+class QUrl;
+struct FetchedFile;
 struct FileCheckRun;
 struct ManifestRecord;
 struct SafeUnzipResult;
@@ -50,10 +53,6 @@ public:
 
     // Makes the game folder match the server's manifest; false at the first failure.
     bool FileChecker(const QString &manifestUrl, const QString &downloadBaseUrl, QString &attributesChecksum);
-    // Returns the bytes the file takes on disk as far as the transfer told (its announced
-    // size, or what arrived), so a failure can be put down to a full disk.
-    qint64 downloadGameFile(const QString &downloadBaseUrl, const QString &downloadPath, const QString &localPath,
-                            const QString &fileCount, const QString &recordNumber);
     // Whether FE_ATTRIB.bin at path gives way to the server's version; may ask the player.
     bool needsFeAttribUpdate(const QString &path, const QString &checksum);
     void refreshFeAttribDefault(const QString &path);
@@ -64,8 +63,13 @@ public:
     void downloadBaseGameArchive(const QString &archiveUrl, const QString &archivePath);
     void unpackBaseGameArchive(const QString &folder, const QString &archivePath);
     void finishBaseGameUnpack(const QString &archivePath, QFutureWatcher<SafeUnzipResult> *watcher);
-    // The download error message, naming a full disk as such.
-    void reportArchiveDownloadError(const QString &archivePath, const QString &errorString, qint64 bytesNeeded);
+    // The download error message, naming a full disk as such and telling when the next
+    // attempt goes on from what arrived; bytesNeeded are those still to come.
+    void reportArchiveDownloadError(const QString &archivePath, const QString &errorString, qint64 bytesNeeded,
+                                    bool resumable);
+    // "Downloading the base game files: 50% | 3.1 MB/s | 12 min left"; no time while unknown
+    // (-1) or once nothing is left (0).
+    QString baseGameDownloadStatus(qint64 bytesReceived, qint64 bytesTotal, double speedMBps, qint64 secondsLeft);
 
     QString name;
     QString version;
@@ -98,6 +102,17 @@ private:
     bool replaceGameFile(const ManifestRecord &record, const QString &localPath, const QString &md5,
                          FileCheckRun &run);
     bool removeGameFile(const QString &localPath, const QString &announcement, FileCheckRun &run);
+    // Puts the current record's file in place, fetched ahead or now, with its MD5 and the bytes
+    // it takes on disk as far as the transfer told, so a failure can be put down to a full disk.
+    FetchedFile downloadGameFile(FileCheckRun &run, const QString &downloadPath, const QString &localPath);
     // Tells the player when a file check write failed for a full disk: bytesNeeded do not fit.
     void reportFullDisk(const QString &folder, qint64 bytesNeeded);
+
+    // Base game download: the room its files take unpacked, as the archive's directory tells
+    // (-1 when the server sends no part of it); whether the folder has room, logged.
+    qint64 unpackedArchiveSize(const QUrl &archiveUrl);
+    bool hasRoomForBaseGame(const QString &folder, qint64 bytesNeeded, qint64 unpackedBytes);
+    void logResumption(const FileDownloader &downloader, qint64 bytesTotal);
+    QString timeLeftText(qint64 seconds);
+    QString sizeText(qint64 bytes, bool roundUp);
 };

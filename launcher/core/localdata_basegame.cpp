@@ -6,15 +6,28 @@
 #include "fileutil.h"
 #include "launchersettings.h"
 #include "safeunzip.h"
+#include "timeleftestimate.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent>
+
+namespace {
+
+// Beside the archive while it arrives, with its resume record; see FileDownloader.
+QString partialArchivePath(const QString &archivePath)
+{
+    return archivePath + QStringLiteral(".tavrix-partial");
+}
+
+} // namespace
 
 bool LocalData::installBaseGame(const QString &archiveUrl)
 {
@@ -22,7 +35,10 @@ bool LocalData::installBaseGame(const QString &archiveUrl)
     if (!askYesNo(tr("reinstall_base_game")))
         return false;
 
-    QString folder = window->chooseFolder(tr("set_game_path_new"), QString());
+    // After a cut or a closed launcher the dialog opens where the download can go on.
+    const QString earlierFolder = directoryOf(getSettingsLauncher(QStringLiteral("path_to_game")));
+    const bool unfinished = !earlierFolder.isEmpty() && QFile::exists(partialArchivePath(earlierFolder + baseGameArchiveName));
+    QString folder = window->chooseFolder(tr("set_game_path_new"), unfinished ? earlierFolder : QString());
     if (folder.isEmpty()) {
         installError = FolderNotChosen;
         emit reInstallFailed();
@@ -41,7 +57,7 @@ bool LocalData::installBaseGame(const QString &archiveUrl)
 
     const QString archivePath = folder + baseGameArchiveName;
     downloadBaseGameArchive(archiveUrl, archivePath);
-    // A failed download has removed the archive, so the unpacking reports its own failure too.
+    // A failed download leaves no archive, so the unpacking reports its own failure too.
     unpackBaseGameArchive(folder, archivePath);
     return true;
 }
@@ -50,15 +66,32 @@ void LocalData::downloadBaseGameArchive(const QString &archiveUrl, const QString
 {
     writeLog(QStringLiteral("FileDownloader ## Base game archive download started."));
     QFile::remove(archivePath);
+    const QUrl url(archiveUrl, QUrl::TolerantMode);
+    const QString folder = QDir::cleanPath(QFileInfo(archivePath).path());
+    const QString partialPath = partialArchivePath(archivePath);
+    const qint64 unpackedBytes = unpackedArchiveSize(url);
 
-    qint64 bytesNeeded = 0;
-    auto *downloader = new FileDownloader(QUrl(archiveUrl, QUrl::TolerantMode), archivePath, this);
+    auto *downloader = new FileDownloader(url, partialPath, FileDownloader::Resumable, this);
+    qint64 bytesTotal = -1;
+    qint64 roomNeeded = 0;
+    bool lacksRoom = false;
+    connect(downloader, &FileDownloader::responseStarted, this, [&, downloader](qint64 total) {
+        bytesTotal = total;
+        logResumption(*downloader, total);
+        roomNeeded = qMax<qint64>(0, total - downloader->bytesKept()) + qMax<qint64>(0, unpackedBytes);
+        lacksRoom = !hasRoomForBaseGame(folder, roomNeeded, unpackedBytes);
+        if (lacksRoom)
+            downloader->cancel(QStringLiteral("not enough space on the disk"));
+    });
+    TimeLeftEstimate estimate;
+    QElapsedTimer clock;
+    clock.start();
     connect(downloader, &FileDownloader::downloadProgress, this,
-            [this, &bytesNeeded](qint64 bytesReceived, qint64 bytesTotal, double speedMBps) {
-                bytesNeeded = qMax(bytesNeeded, qMax(bytesReceived, bytesTotal));
-                emit downloading(tr("downloading_base_game")
-                                 + formatDownloadProgress(bytesReceived, bytesTotal, speedMBps));
-                emit progressChanged(downloadPercent(bytesReceived, bytesTotal), 100);
+            [&](qint64 bytesReceived, qint64 total, double speedMBps) {
+                bytesTotal = qMax(bytesTotal, total);
+                estimate.add(clock.elapsed(), bytesReceived);
+                emit downloading(baseGameDownloadStatus(bytesReceived, total, speedMBps, estimate.secondsLeft(total)));
+                emit progressChanged(downloadPercent(bytesReceived, total), 100);
             });
     QString errorString;
     bool failed = false;
@@ -71,23 +104,41 @@ void LocalData::downloadBaseGameArchive(const QString &archiveUrl, const QString
     downloader->waitUntilDownloaded();
     // The handlers hold on to this function's variables.
     disconnect(downloader, nullptr, this, nullptr);
-    if (failed)
-        reportArchiveDownloadError(archivePath, errorString, bytesNeeded);
+    // A partial file that could not even be created leaves the archive missing, which the
+    // unpacking reports.
+    if (!failed && QFile::exists(partialPath) && !moveIntoPlace(partialPath, archivePath, errorString))
+        failed = true;
+    if (lacksRoom) {
+        showMessage(tr("base_game_needs_space")
+                        .arg(QDir::toNativeSeparators(folder), sizeText(roomNeeded, true),
+                             sizeText(QStorageInfo(folder).bytesAvailable(), false)));
+        emit reInstallFailed();
+    } else if (failed) {
+        if (downloader->canResume())
+            writeLog(QStringLiteral("FileDownloader ## %1 bytes of the base game archive are kept for the next attempt.")
+                         .arg(QFileInfo(partialPath).size()));
+        reportArchiveDownloadError(archivePath, errorString, bytesTotal - QFileInfo(partialPath).size(),
+                                   downloader->canResume());
+    }
     downloader->deleteLater();
 }
 
-void LocalData::reportArchiveDownloadError(const QString &archivePath, const QString &errorString, qint64 bytesNeeded)
+void LocalData::reportArchiveDownloadError(const QString &archivePath, const QString &errorString, qint64 bytesNeeded,
+                                           bool resumable)
 {
-    // The partial archive is gone by now, so the space it took counts as free again.
     const QString folder = QDir::cleanPath(QFileInfo(archivePath).path());
     const qint64 shortfall = diskSpaceShortfall(folder, bytesNeeded);
+    QString message = tr("download_error_reason");
     if (shortfall > 0) {
         writeLog(QStringLiteral("FileDownloader !! not enough space on the disk for ") + baseGameArchiveName
                  + QStringLiteral(": %1 bytes more needed").arg(shortfall));
-        showMessage(tr("download_error_reason") + tr("not_enough_disk_space").arg(QDir::toNativeSeparators(folder)));
+        message += tr("not_enough_disk_space").arg(QDir::toNativeSeparators(folder));
     } else {
-        showMessage(tr("download_error_reason") + errorString);
+        message += errorString;
     }
+    if (resumable)
+        message += QStringLiteral("\n\n") + tr("download_resumes");
+    showMessage(message);
     emit reInstallFailed();
 }
 

@@ -21,6 +21,11 @@ QString gameFolder()
 // Fields read ahead per record at most, so a long run of odd fields never holds up the window.
 constexpr int lookAheadFieldBudget = 64;
 
+QUrl gameFileUrl(const QString &downloadBaseUrl, const QString &downloadPath)
+{
+    return QUrl(downloadBaseUrl + downloadPath, QUrl::TolerantMode);
+}
+
 } // namespace
 
 QByteArray LocalData::fetchManifest(const QString &manifestUrl)
@@ -35,23 +40,29 @@ bool LocalData::FileChecker(const QString &manifestUrl, const QString &downloadB
     const QByteArray manifest = fetchManifest(manifestUrl);
     int cursor = 0;
     QByteArray key;
-    FileCheckRun run;
-    run.downloadBaseUrl = downloadBaseUrl;
-    if (!readManifestHeader(manifest, cursor, run.fileCount, key))
+    QString fileCount;
+    if (!readManifestHeader(manifest, cursor, fileCount, key))
         return false;
+    FileCheckRun run(gameFolder());
+    run.downloadBaseUrl = downloadBaseUrl;
+    run.fileCount = fileCount;
+    connect(&run.downloads, &DownloadAhead::repairProgress, this,
+            [this](int thousandths) { emit progressChanged(thousandths, 1000); });
 
-    // A second reader walks ahead of the records being handled and queues their files
-    // for hashing; the handling itself stays strictly in record order.
+    // A second reader walks ahead of the records being handled and queues their files for
+    // hashing and, where the hash shows it is needed, for fetching; the handling itself
+    // stays strictly in record order.
+    int recordStart = cursor;
     int aheadCursor = cursor;
     bool aheadEnd = false;
     int aheadNumber = 0;
     ManifestRecord aheadRecord;
     const auto lookAhead = [&] {
-        // Records with very many fields can leave it behind; it then starts over after the
+        // Records with very many fields can leave it behind; it then starts over at the
         // record being handled instead of hashing files that are already past.
-        if (aheadCursor < cursor) {
-            aheadCursor = cursor;
-            aheadNumber = run.recordNumber;
+        if (aheadCursor < recordStart) {
+            aheadCursor = recordStart;
+            aheadNumber = run.recordNumber - 1;
             aheadRecord = ManifestRecord();
         }
         for (int fields = 0; fields < lookAheadFieldBudget && !aheadEnd && run.hashes.wantsMore(); ++fields) {
@@ -60,10 +71,14 @@ bool LocalData::FileChecker(const QString &manifestUrl, const QString &downloadB
                 continue;
             ++aheadNumber;
             const QString relativePath = aheadRecord.directory + aheadRecord.fileName;
-            if (!aheadRecord.mustBeAbsent() && staysInsideFolder(gameFolder(), relativePath))
-                run.hashes.schedule(aheadNumber, gameFolder() + relativePath);
+            if (!aheadRecord.mustBeAbsent() && staysInsideFolder(gameFolder(), relativePath)) {
+                const QFuture<QString> md5 = run.hashes.schedule(aheadNumber, gameFolder() + relativePath);
+                run.downloads.consider(aheadNumber, aheadRecord, gameFileUrl(downloadBaseUrl, aheadRecord.downloadPath),
+                                       md5);
+            }
             aheadRecord = ManifestRecord();
         }
+        run.downloads.setRecordsLeft(aheadEnd ? 0 : qMax(0, run.fileCount.toInt() - aheadNumber));
     };
 
     bool end = false;
@@ -81,35 +96,24 @@ bool LocalData::FileChecker(const QString &manifestUrl, const QString &downloadB
         if (!checkRecord(record, run, attributesChecksum))
             return false;
         record = ManifestRecord();
+        recordStart = cursor;
         ++run.recordNumber;
     }
 }
 
-qint64 LocalData::downloadGameFile(const QString &downloadBaseUrl, const QString &downloadPath,
-                                   const QString &localPath, const QString &fileCount, const QString &recordNumber)
+FetchedFile LocalData::downloadGameFile(FileCheckRun &run, const QString &downloadPath, const QString &localPath)
 {
-    // The body lands beside the file and takes its name only when complete, so a transfer
-    // cut short by a closed launcher never leaves a file that looks present.
-    QFile partial;
-    if (!openPartialFile(partial, localPath))
-        return 0;
-    partial.close();
-    qint64 bytesNeeded = 0;
-    const QUrl url(downloadBaseUrl + downloadPath, QUrl::TolerantMode);
-    auto *downloader = new FileDownloader(url, partial.fileName(), this);
-    connect(downloader, &FileDownloader::downloadProgress, this,
-            [this, fileCount, recordNumber, &bytesNeeded](qint64 bytesReceived, qint64 bytesTotal, double speedMBps) {
-                bytesNeeded = qMax(bytesNeeded, qMax(bytesReceived, bytesTotal));
+    const QString recordNumber = run.recordText();
+    const QString fileCount = run.fileCount;
+    connect(&run.downloads, &DownloadAhead::currentProgress, this,
+            [this, recordNumber, fileCount](qint64 bytesReceived, qint64 bytesTotal, double speedMBps) {
                 emit downloading(tr("Updating...") + QLatin1Char(' ') + recordNumber + QLatin1Char('/') + fileCount
                                  + QStringLiteral(" | ") + formatDownloadProgress(bytesReceived, bytesTotal, speedMBps));
-                emit progressChanged(downloadPercent(bytesReceived, bytesTotal), 100);
             });
-    downloader->waitUntilDownloaded();
-    // The handlers hold on to this function's variables.
-    disconnect(downloader, nullptr, this, nullptr);
-    downloader->deleteLater();
-    QString error;
-    if (partial.exists() && !moveIntoPlace(partial.fileName(), localPath, error))
-        partial.remove();
-    return bytesNeeded;
+    // The body lands under a partial name and takes the file's name only when complete, so a
+    // transfer cut short by a closed launcher never leaves a file that looks present.
+    const FetchedFile fetched
+        = run.downloads.fetchInto(run.recordNumber, gameFileUrl(run.downloadBaseUrl, downloadPath), localPath);
+    disconnect(&run.downloads, &DownloadAhead::currentProgress, this, nullptr);
+    return fetched;
 }

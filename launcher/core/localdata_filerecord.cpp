@@ -27,7 +27,9 @@ bool LocalData::checkRecord(const ManifestRecord &record, FileCheckRun &run, QSt
 {
     emit downloading(tr("checking_files_the_game") + QStringLiteral(": ") + run.recordText() + QLatin1Char('/')
                      + run.fileCount);
-    emit progressChanged(run.recordNumber, run.fileCount.toInt());
+    // Once files are being fetched, the bar counts the bytes of the repair instead.
+    if (!run.downloads.isRepairing())
+        emit progressChanged(run.recordNumber, run.fileCount.toInt());
     const QString gameFolder = directoryOf(getSettingsLauncher(QStringLiteral("path_to_game")));
     const QString relativePath = record.directory + record.fileName;
     const QString localPath = gameFolder + relativePath;
@@ -61,9 +63,7 @@ bool LocalData::checkRecord(const ManifestRecord &record, FileCheckRun &run, QSt
 
 bool LocalData::needsReplacing(const ManifestRecord &record, const QString &localPath, const QString &md5)
 {
-    if (record.strictFlag == QLatin1String("true") && md5 != record.checksum)
-        return true;
-    if (record.strictFlag == QLatin1String("false") && md5.isEmpty())
+    if (record.needsFreshCopy(md5))
         return true;
     if (record.fileName == feAttribName)
         return needsFeAttribUpdate(localPath, record.checksum);
@@ -75,7 +75,7 @@ bool LocalData::removeGameFile(const QString &localPath, const QString &announce
     writeLog(updating + announcement + QStringLiteral(" '") + localPath + QLatin1Char('\''));
     run.hashes.changing(localPath);
     QFile::setPermissions(localPath, QFile::permissions(localPath) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-    if (!QFile::remove(localPath)) {
+    if (!removeFileInBackground(localPath)) {
         writeLog(updating + QStringLiteral("файл '") + localPath + QStringLiteral("' не удается удалить. FAILED"));
         return false;
     }
@@ -109,21 +109,20 @@ bool LocalData::replaceGameFile(const ManifestRecord &record, const QString &loc
         return false;
 
     run.hashes.changing(localPath);
-    const qint64 bytesNeeded
-        = downloadGameFile(run.downloadBaseUrl, record.downloadPath, localPath, run.fileCount, run.recordText());
+    const FetchedFile fetched = downloadGameFile(run, record.downloadPath, localPath);
     writeLog(updating + QLatin1Char('\'') + localPath + QStringLiteral("' скачался"));
 
     if (!QDir(localDirectory).exists()) {
         writeLog(updating + QStringLiteral("папки '") + localDirectory + QStringLiteral("' не существует. FAILED"));
         return false;
     }
-    const QString newMd5 = fileMd5InBackground(localPath);
+    const QString newMd5 = fetched.md5;
     writeLog(updating + QStringLiteral("файл '") + localPath + QStringLiteral("' создан (") + newMd5 + QLatin1Char(')'));
     if (!isExistingFile(localPath) || newMd5 != record.checksum) {
         writeLog(updating + QStringLiteral("но файл '") + localPath + QStringLiteral("' так и не обновился | '") + newMd5
                  + QStringLiteral("' != '") + record.checksum + QLatin1Char('\''));
         if (!isExistingFile(localPath))
-            reportFullDisk(localDirectory, bytesNeeded);
+            reportFullDisk(localDirectory, fetched.bytesNeeded);
         return false;
     }
 

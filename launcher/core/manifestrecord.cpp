@@ -17,3 +17,10 @@ bool ManifestRecord::mustBeAbsent() const
 {
     return downloadPath.isEmpty();
 }
+
+bool ManifestRecord::needsFreshCopy(const QString &md5) const
+{
+    if (strictFlag == QLatin1String("true"))
+        return md5 != checksum;
+    return strictFlag == QLatin1String("false") && md5.isEmpty();
+}

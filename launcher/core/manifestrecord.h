@@ -16,6 +16,9 @@ struct ManifestRecord
     // True when the field ended the record.
     bool add(const QString &field);
     bool mustBeAbsent() const;
+    // Whether the file with this MD5 (empty when missing or unreadable) must be fetched again
+    // by the flag and checksum alone; FE_ATTRIB.bin may still be replaced on other grounds.
+    bool needsFreshCopy(const QString &md5) const;
 
 private:
     int fieldsTaken = 0;

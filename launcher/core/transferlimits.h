@@ -24,6 +24,8 @@ constexpr SizeLimit newsBanner{"imageNews.png", 16 * mebibyte};
 constexpr SizeLimit manifest{"the file manifest", 128 * mebibyte};
 // Each reply of the game web service: a JSON object, a short XML document or a line of text.
 constexpr SizeLimit serviceReply{"a game web service reply", 1 * mebibyte};
+// The base game archive's central directory, read before the download: about 100 bytes a file.
+constexpr SizeLimit archiveDirectory{"the base game archive's directory", 64 * mebibyte};
 // Game files and the base game archive go to disk as they arrive: their size is not limited.
 constexpr SizeLimit streamedToDisk{"a file", -1};
 
@@ -32,5 +34,9 @@ constexpr SizeLimit streamedToDisk{"a file", -1};
 // mid-body or drips its body a byte at a time cannot hold a wait for ever.
 constexpr int stallTimeoutMs = 30000;
 constexpr qint64 stallBytes = 1024;
+
+// Game files a repair fetches at once. Qt 5's access manager opens at most six connections
+// to one host and queues the rest, so more would only start the stall clock of queued requests.
+constexpr int fileDownloadConnections = 6;
 
 } // namespace TransferLimits

@@ -38,6 +38,14 @@ HttpAnswer HttpClient::get(const QString &pathAndQuery)
     return waitFor(startGet(pathAndQuery));
 }
 
+HttpAnswer HttpClient::get(const QString &pathAndQuery, const QList<QNetworkReply::RawHeaderPair> &headers)
+{
+    QNetworkRequest getRequest = request(pathAndQuery);
+    for (const auto &[name, value] : headers)
+        getRequest.setRawHeader(name, value);
+    return waitFor(manager.get(getRequest));
+}
+
 HttpAnswer HttpClient::post(const QString &path, const QByteArray &contentType, const QByteArray &body)
 {
     QNetworkRequest postRequest = request(path);
@@ -63,7 +71,17 @@ HttpAnswer HttpClient::waitFor(QNetworkReply *reply)
     if (reply->hasRawHeader("Content-Length"))
         answer.announcedLength = reply->rawHeader("Content-Length").toLongLong();
     answer.error = reply->error();
+    answer.headers = reply->rawHeaderPairs();
     return answer;
+}
+
+QByteArray HttpAnswer::header(const QByteArray &name) const
+{
+    for (const auto &[headerName, value] : headers) {
+        if (headerName.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QByteArray();
 }
 
 HttpAnswer HttpClient::rawGet(const QByteArray &target) const

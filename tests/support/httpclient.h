@@ -11,6 +11,10 @@ struct HttpAnswer {
     QByteArray contentType;
     qint64 announcedLength = -1; // the Content-Length header, -1 when absent
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    // The value of a header of the reply, empty when absent.
+    QByteArray header(const QByteArray &name) const;
 };
 
 // Requests from a test to one server on loopback, each waited for in a local event loop.
@@ -26,6 +30,8 @@ public:
     QNetworkRequest request(const QString &pathAndQuery) const;
     QNetworkReply *startGet(const QString &pathAndQuery);
     HttpAnswer get(const QString &pathAndQuery);
+    // A GET that sends these headers too, for example {{"Range", "bytes=0-9"}}.
+    HttpAnswer get(const QString &pathAndQuery, const QList<QNetworkReply::RawHeaderPair> &headers);
     HttpAnswer post(const QString &path, const QByteArray &contentType, const QByteArray &body);
     // Waits at most 30 s for the reply, then reads and deletes it.
     static HttpAnswer waitFor(QNetworkReply *reply);

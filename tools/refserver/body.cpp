@@ -13,13 +13,17 @@
 #include <vector>
 
 struct Body::OpenFile {
-    explicit OpenFile(int descriptor, std::uint64_t size) : descriptor(descriptor), size(size) {}
+    OpenFile(int descriptor, std::uint64_t size, const struct timespec &modified)
+        : descriptor(descriptor), size(size), modified(modified)
+    {
+    }
     ~OpenFile() { ::close(descriptor); }
     OpenFile(const OpenFile &) = delete;
     OpenFile &operator=(const OpenFile &) = delete;
 
     const int descriptor;
     const std::uint64_t size;
+    const struct timespec modified;
     // One reply is sent by one thread, so its file needs only one buffer.
     std::vector<char> buffer;
 };
@@ -38,7 +42,7 @@ std::optional<Body> Body::file(const std::string &path)
     }
     ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     Body body;
-    body.openFile = std::make_shared<OpenFile>(descriptor, std::uint64_t(status.st_size));
+    body.openFile = std::make_shared<OpenFile>(descriptor, std::uint64_t(status.st_size), status.st_mtim);
     return body;
 }
 
@@ -54,6 +58,13 @@ std::uint64_t Body::size() const
     if (bomb)
         return bomb->size();
     return openFile ? openFile->size : text.size();
+}
+
+std::optional<struct timespec> Body::fileModified() const
+{
+    if (!openFile)
+        return std::nullopt;
+    return openFile->modified;
 }
 
 bool Body::send(std::uint64_t offset, std::uint64_t length, httplib::DataSink &sink) const

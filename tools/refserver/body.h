@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ public:
     static Body gzipBomb(std::uint64_t inflatedSize);
 
     std::uint64_t size() const;
+    // When the file was last written, as it was when opened; empty for other bodies.
+    std::optional<struct timespec> fileModified() const;
     // Sends the bytes from `offset` on, at most `length` of them; false when the file fails.
     bool send(std::uint64_t offset, std::uint64_t length, httplib::DataSink &sink) const;
 

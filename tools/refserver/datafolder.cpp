@@ -45,5 +45,6 @@ Reply fileReply(const std::string &folder, const std::string &name)
     std::optional<Body> body = Body::file(folder + "/" + name);
     if (!body)
         return notFound();
-    return Reply{200, contentTypeOf(name), std::move(*body)};
+    const Validators validators = validatorsOf(body->size(), *body->fileModified());
+    return Reply{200, contentTypeOf(name), std::move(*body), validators};
 }

@@ -19,6 +19,8 @@ httplib::Server::Handler served(ServerState &state, Route route);
 // One line on stderr per answered request. Queries are left out: they carry password digests.
 void logAnswer(const std::string &method, const std::string &path, int status, const std::string &note = {});
 
+// DIR/content under /tavrix/ and DIR/files under /files/. They also take over the library's own
+// refusal of a Range header it cannot parse (the server's error handler).
 void addFileRoutes(httplib::Server &server, ServerState &state);
 void addEngineRoutes(httplib::Server &server, ServerState &state);
 void addControlRoutes(httplib::Server &server, ServerState &state);

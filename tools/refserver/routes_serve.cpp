@@ -1,5 +1,6 @@
 #include "routes.h"
 
+#include "ranges.h"
 #include "serverstate.h"
 
 #include <chrono>
@@ -41,24 +42,41 @@ std::string noteOf(const Rule &rule)
     return note;
 }
 
+// The ranges a partial answer carries, for its log line.
+std::string rangeNoteOf(const httplib::Request &request)
+{
+    std::string note;
+    for (const auto &[first, last] : request.ranges)
+        note += (note.empty() ? "bytes " : ",") + std::to_string(first) + "-" + std::to_string(last);
+    return note;
+}
+
 } // namespace
 
 httplib::Server::Handler served(ServerState &state, Route route)
 {
     return [&state, route = std::move(route)](const httplib::Request &request, httplib::Response &response) {
         const Incoming incoming = Incoming::from(request);
-        state.requests.record(incoming);
+        const std::uint64_t number = state.requests.record(incoming);
         const Rule rule = state.rules.find(incoming.path);
         if (rule.silent) {
             holdSilently(state.rules);
+            useRanges(request, {});
             response.status = 504;
+            state.requests.answered(number, response.status);
             logAnswer(incoming.method, incoming.path, response.status, "held silently until the rules changed");
             return;
         }
         if (rule.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
-        respond(route(incoming), rule, request.target, response);
-        logAnswer(incoming.method, incoming.path, response.status, noteOf(rule));
+        respond(route(incoming), rule, request, response,
+                [&state, number](std::uint64_t bytes) { state.requests.sent(number, bytes); });
+        state.requests.answered(number, response.status);
+        std::string note = noteOf(rule);
+        const std::string range = rangeNoteOf(request);
+        if (!range.empty())
+            note = range + (note.empty() ? "" : ", ") + note;
+        logAnswer(incoming.method, incoming.path, response.status, note);
     };
 }
 
@@ -68,6 +86,8 @@ void logAnswer(const std::string &method, const std::string &path, int status, c
     std::lock_guard<std::mutex> lock(mutex);
     std::fprintf(stderr, "refserver: %s %s -> %d%s%s\n", method.c_str(), path.c_str(), status,
                  note.empty() ? "" : ", ", note.c_str());
+    // A log file given with --log-file is fully buffered; its reader looks while we run.
+    std::fflush(stderr);
 }
 
 void addFallbackRoutes(httplib::Server &server, ServerState &state)

@@ -55,7 +55,7 @@ bool parseRule(const std::string &json, std::string &path, Rule &rule, std::stri
         bool valid = true;
         const char *expected = "true or false";
         if (key == "path") {
-            expected = "a text starting with /";
+            expected = "a text starting with / (ending in * for every path that starts so)";
             valid = value.isString() && value.toString().startsWith('/');
             path = value.toString().toStdString();
         } else if (key == "delayMs") {
@@ -141,8 +141,20 @@ void RuleBook::clear()
 Rule RuleBook::find(const std::string &path)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto it = rules.find(path);
-    return it == rules.end() ? Rule() : it->second;
+    const auto exact = rules.find(path);
+    if (exact != rules.end())
+        return exact->second;
+    const Rule *longest = nullptr;
+    std::size_t longestPrefix = 0;
+    for (const auto &[rulePath, rule] : rules) {
+        const std::size_t prefix = rulePath.size() - 1;
+        if (rulePath.back() == '*' && path.compare(0, prefix, rulePath, 0, prefix) == 0
+            && (longest == nullptr || prefix > longestPrefix)) {
+            longest = &rule;
+            longestPrefix = prefix;
+        }
+    }
+    return longest != nullptr ? *longest : Rule();
 }
 
 std::uint64_t RuleBook::generation()

@@ -25,7 +25,9 @@ struct Rule {
 // Reads a rule from its JSON text; false with a reason in `error` when it is not a valid rule.
 bool parseRule(const std::string &json, std::string &path, Rule &rule, std::string &error);
 
-// The rules in force, by request path. Safe to use from several threads.
+// The rules in force, by request path. A rule whose path ends in "*" is for every path that
+// starts with what comes before it; a rule for the path itself goes first, then the longest
+// such prefix. Safe to use from several threads.
 class RuleBook
 {
 public:

@@ -22,7 +22,7 @@ Reply ServerInfo::reply(std::int64_t registeredAccounts)
             return textReply(200, jsonType, *replacement);
     }
     if (std::optional<Body> file = Body::file(filePath))
-        return Reply{200, jsonType, std::move(*file)};
+        return Reply{200, jsonType, std::move(*file), {}};
     return textReply(200, jsonType,
                      "{\"onlineNumber\":12,\"maxOnlinePlayers\":100,\"numberOfRegistered\":"
                          + std::to_string(registeredAccounts) + "}");

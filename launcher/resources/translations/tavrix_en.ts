@@ -8,6 +8,11 @@
         <translation>Updating Velmora files:</translation>
     </message>
     <message>
+        <source>base_game_needs_space</source>
+        <translation>There is not enough free space for the game in %1: it needs %2, but only %3 is free.
+Free up some space on this disk or choose another folder, then click "Play" again.</translation>
+    </message>
+    <message>
         <source>before_SetPathToGame</source>
         <translation>Please indicate where the file "nfsw.exe" is located. It can be found in the game folder.
 To avoid problems with starting the game, we recommend that you familiarize yourself with the requirements:
@@ -21,6 +26,10 @@ To avoid problems with starting the game, we recommend that you familiarize your
     <message>
         <source>download_error_reason</source>
         <translation>File download error: </translation>
+    </message>
+    <message>
+        <source>download_resumes</source>
+        <translation>Click "Play" again to continue the download from where it stopped.</translation>
     </message>
     <message>
         <source>downloading_base_game</source>
@@ -68,8 +77,28 @@ Free up some space on this disk and try again.</translation>
         <translation>Choose the folder to install the game in.</translation>
     </message>
     <message>
+        <source>size_gigabytes</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>size_megabytes</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
         <source>this_not_the_game_folder</source>
         <translation>This not the game folder</translation>
+    </message>
+    <message>
+        <source>time_left_hours</source>
+        <translation>%1 h %2 min left</translation>
+    </message>
+    <message>
+        <source>time_left_minutes</source>
+        <translation>%1 min left</translation>
+    </message>
+    <message>
+        <source>time_left_seconds</source>
+        <translation>%1 s left</translation>
     </message>
     <message>
         <source>unpacking_base_game</source>

@@ -8,6 +8,11 @@
         <translation>Обновление файлов Velmora:</translation>
     </message>
     <message>
+        <source>base_game_needs_space</source>
+        <translation>Для игры не хватает свободного места в папке %1: нужно %2, а свободно только %3.
+Освободите место на этом диске или выберите другую папку, затем снова нажмите «Играть».</translation>
+    </message>
+    <message>
         <source>before_SetPathToGame</source>
         <translation>Пожалуйста, укажите, где находится файл "nfsw.exe". Его можно найти в папке с игрой.
 Чтобы избежать проблем с запуском игры, рекомендуем ознакомиться с требованиями:
@@ -21,6 +26,10 @@
     <message>
         <source>download_error_reason</source>
         <translation>Ошибка загрузки файла: </translation>
+    </message>
+    <message>
+        <source>download_resumes</source>
+        <translation>Нажмите «Играть» ещё раз, чтобы продолжить загрузку с того места, где она остановилась.</translation>
     </message>
     <message>
         <source>downloading_base_game</source>
@@ -68,8 +77,28 @@
         <translation>Укажите папку для установки игры.</translation>
     </message>
     <message>
+        <source>size_gigabytes</source>
+        <translation>%1 ГБ</translation>
+    </message>
+    <message>
+        <source>size_megabytes</source>
+        <translation>%1 МБ</translation>
+    </message>
+    <message>
         <source>this_not_the_game_folder</source>
         <translation>Это не папка с игрой</translation>
+    </message>
+    <message>
+        <source>time_left_hours</source>
+        <translation>ещё %1 ч %2 мин</translation>
+    </message>
+    <message>
+        <source>time_left_minutes</source>
+        <translation>ещё %1 мин</translation>
+    </message>
+    <message>
+        <source>time_left_seconds</source>
+        <translation>ещё %1 с</translation>
     </message>
     <message>
         <source>unpacking_base_game</source>
