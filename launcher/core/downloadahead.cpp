@@ -18,12 +18,6 @@ namespace {
 const QString stagingFolderName = QStringLiteral(".tavrix-ahead");
 constexpr double bytesPerMegabyte = 1048576.0;
 
-// Any other address is refused by the downloader with a log line, which belongs at its record.
-bool isDownloadAddress(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
 } // namespace
 
 struct DownloadAhead::Fetch
@@ -106,7 +100,8 @@ void DownloadAhead::consider(int recordNumber, const ManifestRecord &record, con
                              const QFuture<QString> &md5)
 {
     fetches.remove_if([](const Fetch &fetch) { return fetch.state == Fetch::State::Dropped; });
-    if (aheadStopped || staging == Staging::Unavailable || !isDownloadAddress(url))
+    // The downloader's refusal of another address, and its log line, belong at the record.
+    if (aheadStopped || staging == Staging::Unavailable || !FileDownloader::isDownloadAddress(url))
         return;
     Fetch &fetch = fetches.emplace_back(recordNumber, url, Fetch::State::Hashing);
     fetch.hash = std::make_unique<QFutureWatcher<QString>>();

@@ -49,6 +49,8 @@ public:
     // its bytes were kept (0 when the file is written anew), known from responseStarted on.
     bool resumeAsked() const;
     qint64 bytesKept() const;
+    // Only http and https are fetched; any other address is refused with a log line.
+    static bool isDownloadAddress(const QUrl &url);
     // Resumable mode, once ended: whether a next attempt can go on from what arrived.
     bool canResume() const;
     // File modes, once failed: whether the disk (or the user's quota) ran out of room.
@@ -75,7 +77,6 @@ private slots:
     void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
 
 private:
-    static bool isDownloadAddress(const QUrl &url);
     void openOutput(bool resumable);
     void refuseAddress(const QUrl &url);
     void startDownload();
