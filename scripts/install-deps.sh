@@ -15,8 +15,9 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra fonts-crosextra-carlito fonts-liberation2
     libglib2.0-bin python3
     librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream x11-utils
-    # Linux players run the Windows game through Wine; the launcher's Win32 helpers need MinGW.
-    g++-mingw-w64-x86-64-posix wine wine64
+    # Linux players run the Windows game, a 32-bit program, through Wine: both loaders. The
+    # launcher's Win32 helpers and the 32-bit substitute game need both MinGW compilers.
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
 )
 if [ "${1:-}" = windows ]; then
     packages+=(mingw-w64-tools binutils ninja-build nsis xz-utils)
@@ -31,5 +32,10 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# wine32 is an i386 package, which apt offers only once that architecture is enabled.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "Enabling the i386 architecture for Wine's 32-bit part (wine32:i386)"
+    $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

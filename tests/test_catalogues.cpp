@@ -86,12 +86,13 @@ private slots:
         for (const Key &key : english.keys() + russian.keys())
             all.insert(key);
         // The keys of the window's texts, one for a game that cannot be started at all, one for
-        // Wine missing on Linux, one for a game a signal ended.
-        QCOMPARE(all.size(), 122);
+        // Wine missing on Linux, one for a game a signal ended, and twelve for a game that cannot
+        // start under Wine or ends at once.
+        QCOMPARE(all.size(), 134);
         QMap<QString, int> perContext;
         for (const Key &key : all)
             ++perContext[key.first];
-        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 23}, {"MainWindow", 92}, {"QObject", 7}}));
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 23}, {"MainWindow", 104}, {"QObject", 7}}));
 
         QStringList englishGaps, russianGaps;
         for (const Key &key : all) {

@@ -47,7 +47,7 @@ class TestMainWindowPlay : public QObject
     {
         scene.signIn(folder, extraSettings);
         qputenv("FAKEGAME_ARGUMENTS_FILE", QFile::encodeName(folder.filePath("arguments.txt")));
-        qputenv("FAKEGAME_RUN_MS", "300");
+        qputenv("FAKEGAME_RUN_MS", "1500");
         qputenv("FAKEGAME_EXIT_CODE", "0");
         qunsetenv("FAKEGAME_STDERR_MB");
     }

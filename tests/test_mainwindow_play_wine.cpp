@@ -57,7 +57,7 @@ class TestMainWindowPlayWine : public QObject
     {
         scene.signIn(folder, "<agree_rules>1</agree_rules>", language);
         qputenv("FAKEGAME_ARGUMENTS_FILE", WineSession::windowsPath(folder.filePath("arguments.txt")).toUtf8());
-        qputenv("FAKEGAME_RUN_MS", "300");
+        qputenv("FAKEGAME_RUN_MS", "1500");
         qputenv("FAKEGAME_EXIT_CODE", "0");
         qunsetenv("FAKEGAME_STDERR_MB");
     }

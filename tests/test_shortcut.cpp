@@ -78,7 +78,7 @@ private slots:
     {
         TestFolder folder;
         setLauncherFolders(LauncherFolders{false, folder.filePath("bin"), folder.filePath("config"),
-                                           folder.filePath("state"), folder.filePath("cache")});
+                                           folder.filePath("state"), folder.filePath("cache"), folder.filePath("data")});
         QDir().mkpath(folder.filePath("cache"));
         ScriptedDesktop desktop;
         LocalData data(&desktop);

@@ -18,6 +18,9 @@ const QString windowClass = QStringLiteral("GameFrame");
 const int titleReadLimit = 254;
 const QByteArray titleAlphabet = QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
 const int suffixLength = 12;
+// A window that shows for a moment is seen too; a look costs a few milliseconds.
+const int windowWatchIntervalMs = 250;
+const int windowWatchLimit = 60;
 
 QByteArray randomSuffix()
 {
@@ -34,6 +37,7 @@ Anticheat::Anticheat()
     : QObject(nullptr)
     , windows(GameWindow::of(GameCommand()))
 {
+    connect(&windowWatch, &QTimer::timeout, this, &Anticheat::watchForWindow);
 }
 
 void Anticheat::startSupervision(const QString &gameFolder, const QString &attributesChecksum, bool checkAttributes,
@@ -51,6 +55,9 @@ void Anticheat::startSupervision(const QString &gameFolder, const QString &attri
     supervisionTimer = new QTimer(this);
     connect(supervisionTimer, &QTimer::timeout, this, &Anticheat::onChangeNameWindow);
     supervisionTimer->start(tickIntervalMs);
+    windowSeen = false;
+    windowWatchRounds = 0;
+    windowWatch.start(windowWatchIntervalMs);
 }
 
 void Anticheat::stopSupervision()
@@ -58,6 +65,7 @@ void Anticheat::stopSupervision()
     gameTitle = QByteArray();
     if (supervisionTimer)
         supervisionTimer->stop();
+    windowWatch.stop();
     // A helper in the game's Wine prefix would keep the prefix's Wine server running.
     windows = GameWindow::of(GameCommand());
 }
@@ -92,5 +100,22 @@ void Anticheat::onChangeNameWindow()
 bool Anticheat::findGameWindow()
 {
     gameWindow = 0;
-    return windows->find(processName, windowClass, gameWindow);
+    const bool found = windows->find(processName, windowClass, gameWindow);
+    windowSeen = windowSeen || found;
+    return found;
+}
+
+bool Anticheat::gameWindowSeen() const
+{
+    return windowSeen;
+}
+
+// Only notes that the window is there: finding it for the title stays the ticks' work.
+void Anticheat::watchForWindow()
+{
+    GameWindow::Handle window = 0;
+    if (windows->ready() && windows->find(processName, windowClass, window))
+        windowSeen = true;
+    if (windowSeen || ++windowWatchRounds >= windowWatchLimit)
+        windowWatch.stop();
 }

@@ -7,11 +7,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
 class QProcess;
-class QTimer;
 
 // Watches a running game from a timer: kills it when its attribute file differs from the
 // server's, and gives its main window a new title once it has found it.
@@ -28,15 +28,25 @@ public:
                           QProcess *gameProcess, const GameCommand &command = GameCommand());
     void stopSupervision();
     bool findGameWindow();
+    // Whether the game's window has been seen since the latest start: a game that ends before
+    // that failed to start in the first place.
+    bool gameWindowSeen() const;
 
 public slots:
     void onChangeNameWindow();
 
 private:
+    void watchForWindow();
+
     QString gameFolder;
     QString attributesChecksum;
     bool checkAttributes = false;
     QTimer *supervisionTimer = nullptr;
+    // Looks for the window often in the first seconds, before the first tick does; not a child,
+    // so the supervisor's children stay the ticks' timers.
+    QTimer windowWatch;
+    int windowWatchRounds = 0;
+    bool windowSeen = false;
     GameWindow::Handle gameWindow = 0;
     QByteArray gameTitle;
     // The main window owns the process; a deleted one is simply no longer killed.

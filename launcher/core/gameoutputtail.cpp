@@ -26,16 +26,36 @@ void GameOutputTail::read()
     tail.append(chunk);
 }
 
+QByteArray GameOutputTail::wholeLines() const
+{
+    QByteArray kept = tail;
+    // A line cut by the start of the tail is only part of what the game said.
+    if (written > tail.size())
+        kept.remove(0, kept.indexOf('\n') + 1);
+    return kept;
+}
+
+QString GameOutputTail::lastLines(int count) const
+{
+    QStringList lines;
+    for (QByteArray line : wholeLines().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.trimmed().isEmpty())
+            lines.append(QString::fromLocal8Bit(line));
+    }
+    while (lines.size() > count)
+        lines.removeFirst();
+    return lines.join(QLatin1Char('\n'));
+}
+
 void GameOutputTail::writeToLog() const
 {
     if (written == 0) {
         writeLog(QStringLiteral("NFSW ## The game wrote no output."));
         return;
     }
-    QByteArray kept = tail;
-    // A line cut by the start of the tail is only part of what the game said.
-    if (written > tail.size())
-        kept.remove(0, kept.indexOf('\n') + 1);
+    const QByteArray kept = wholeLines();
     writeLog(QStringLiteral("NFSW ## The game's last output (%1 of the %2 bytes it wrote):")
                  .arg(kept.size())
                  .arg(written));

@@ -22,8 +22,13 @@ public:
     // the game wrote in all.
     void writeToLog() const;
 
+    // The last lines of the kept tail, for the player; empty when the game wrote nothing.
+    QString lastLines(int count) const;
+
 private:
     void read();
+    // The kept tail without a first line that its start cut.
+    QByteArray wholeLines() const;
 
     QProcess *game;
     QByteArray tail;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windowsprogram.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -8,6 +10,8 @@
 // How the game program is started on this system. The game is a Windows program: where
 // the system cannot run it itself, Wine does; a native program of that name starts as is.
 struct GameCommand {
+    // What the game program is, from its header.
+    ProgramKind kind = ProgramKind::Unreadable;
     QString program;
     QStringList arguments;
     // The whole environment the game starts with.

@@ -1,8 +1,8 @@
 #include "gameprocess.h"
 
+#include "winechoice_linux.h"
 #include "wineprefix_linux.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -11,13 +11,6 @@
 namespace {
 
 constexpr int accessViolation = -1073741819;
-
-// Windows programs begin with the letters MZ.
-bool isWindowsProgram(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
-}
 
 // A path is taken as it is, a bare name is looked up on the search path; empty when neither
 // names an executable file.
@@ -29,11 +22,13 @@ QString executable(const QString &program)
     return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
 }
 
-// The player's TAVRIX_WINE, else the distribution's wine, else a bare wine64. On failure
-// missing names what was looked for.
+// The player's TAVRIX_WINE, else the build chosen in the settings, else the distribution's
+// wine, else a bare wine64. On failure missing names what was looked for.
 QString wineProgram(QString &missing)
 {
-    const QString chosen = qEnvironmentVariable("TAVRIX_WINE");
+    QString chosen = wineOverride();
+    if (chosen.isEmpty())
+        chosen = loadWineChoice().program;
     if (!chosen.isEmpty()) {
         // The player asked for this build: another one could run the game in a way they did not choose.
         const QString found = executable(chosen);
@@ -76,8 +71,9 @@ QString signalName(int signal)
 GameCommand gameCommand(const QString &gamePath, const QStringList &arguments)
 {
     GameCommand command;
+    command.kind = programKind(gamePath);
     command.environment = QProcessEnvironment::systemEnvironment();
-    if (!isWindowsProgram(gamePath)) {
+    if (command.kind != ProgramKind::WindowsI386 && command.kind != ProgramKind::WindowsX86_64) {
         command.program = gamePath;
         command.arguments = arguments;
         return command;
@@ -90,9 +86,11 @@ GameCommand gameCommand(const QString &gamePath, const QStringList &arguments)
     // The prefix whose settings the launcher edits, whatever Wine would pick by itself.
     command.winePrefix = winePrefix();
     command.environment.insert(QStringLiteral("WINEPREFIX"), command.winePrefix);
-    // Wine's own diagnostics are for those who ask for them.
+    // Wine's error lines (and the distribution's hints) reach the game's output, which the
+    // player is shown when the game ends at once; its fixme noise stays out. The player's own
+    // choice wins.
     if (!command.environment.contains(QStringLiteral("WINEDEBUG")))
-        command.environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        command.environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("fixme-all"));
     return command;
 }
 

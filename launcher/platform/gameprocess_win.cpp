@@ -3,6 +3,7 @@
 GameCommand gameCommand(const QString &gamePath, const QStringList &arguments)
 {
     GameCommand command;
+    command.kind = programKind(gamePath);
     command.program = gamePath;
     command.arguments = arguments;
     command.environment = QProcessEnvironment::systemEnvironment();

@@ -31,4 +31,7 @@ public:
     // False when the window no longer exists or the title cannot be set. Waits for the game
     // a short bounded time at most.
     virtual bool setTitle(Handle window, const QByteArray &title) = 0;
+
+    // False while a request would first wait for the means to ask (a helper still starting).
+    virtual bool ready() const { return true; }
 };

@@ -10,6 +10,7 @@
 namespace {
 
 const QString helperName = QStringLiteral("tavrix-gamewindow.exe");
+const QString helper32Name = QStringLiteral("tavrix-gamewindow32.exe");
 // The helper waits at most a second for the game to answer and another for it to take a new
 // title; beyond that, Wine itself is stuck, and the tick goes on without the answer.
 const int answerTimeoutMs = 2500;
@@ -19,7 +20,7 @@ const int stopTimeoutMs = 1000;
 
 WineGameWindow::WineGameWindow(const GameCommand &command)
     : wineProgram(command.wineProgram)
-    , helper(helperPath())
+    , helper(helperPath(command.kind))
 {
     // The same Wine, prefix and debug channels as the game: window handles are shared only
     // inside one prefix (one Wine server).
@@ -39,12 +40,17 @@ WineGameWindow::~WineGameWindow()
     process.waitForFinished(stopTimeoutMs);
 }
 
-QString WineGameWindow::helperPath()
+QString WineGameWindow::helperPath(ProgramKind kind)
 {
     const QString chosen = qEnvironmentVariable("TAVRIX_GAMEWINDOW_HELPER");
     if (!chosen.isEmpty())
         return chosen;
-    return companionProgramPath(helperName);
+    return companionProgramPath(kind == ProgramKind::WindowsI386 ? helper32Name : helperName);
+}
+
+bool WineGameWindow::ready() const
+{
+    return process.state() == QProcess::Running;
 }
 
 void WineGameWindow::startHelper()

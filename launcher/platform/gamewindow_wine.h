@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gamewindow.h"
+#include "windowsprogram.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,10 +23,12 @@ public:
     bool find(const QString &processName, const QString &windowClass, Handle &window) override;
     QByteArray title(Handle window, int maxLength) override;
     bool setTitle(Handle window, const QByteArray &title) override;
+    bool ready() const override;
 
-    // Where the helper is looked for: TAVRIX_GAMEWINDOW_HELPER when set, else beside the
-    // launcher, else in the launcher's installed helper folder.
-    static QString helperPath();
+    // The helper of the game's kind (a 32-bit one runs wherever a 32-bit game does), looked for
+    // in TAVRIX_GAMEWINDOW_HELPER when set, else beside the launcher, else in the launcher's
+    // installed helper folder.
+    static QString helperPath(ProgramKind kind);
 
 private:
     void startHelper();

@@ -18,7 +18,7 @@ std::optional<LauncherFolders> &chosenFolders()
 
 LauncherFolders portableFolders(const QString &folder)
 {
-    return LauncherFolders{true, folder, folder, folder, folder};
+    return LauncherFolders{true, folder, folder, folder, folder, folder};
 }
 
 const LauncherFolders &launcherFolders()

@@ -14,6 +14,7 @@ struct LauncherFolders {
     QString settingsFolder; // settings.xml
     QString logFolder;      // LOG.txt
     QString cacheFolder;    // news.png, the shortcut's icon
+    QString dataFolder;     // the game's own Wine prefix, made only when chosen
 };
 
 // Everything in one folder.
@@ -35,6 +36,9 @@ void setLauncherFolders(const LauncherFolders &folders);
 // Makes the data folders that are missing (the installed mode's ones readable by their owner
 // only). Empty when all are there, otherwise what failed.
 QString makeLauncherFolders();
+// Makes the data folder when it is missing, as makeLauncherFolders does the others; it is
+// wanted only for the game's own Wine prefix.
+QString makeDataFolder();
 // The start-up's log line about the mode and its folders.
 QString launcherFoldersLine();
 

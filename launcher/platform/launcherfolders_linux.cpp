@@ -50,6 +50,7 @@ LauncherFolders installedFolders(const QString &programFolder, const QProcessEnv
         baseFolder(environment, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config")) + own,
         baseFolder(environment, QStringLiteral("XDG_STATE_HOME"), QStringLiteral(".local/state")) + own,
         baseFolder(environment, QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(".cache")) + own,
+        baseFolder(environment, QStringLiteral("XDG_DATA_HOME"), QStringLiteral(".local/share")) + own,
     };
 }
 
@@ -85,6 +86,12 @@ QString launcherFoldersUsage(const QString &programFolder, const QProcessEnviron
                           "This copy runs in %5 mode.")
         .arg(programFolder, installed.settingsFolder, installed.logFolder, installed.cacheFolder,
              hasPortableMarker(programFolder) ? QStringLiteral("portable") : QStringLiteral("installed"));
+}
+
+QString makeDataFolder()
+{
+    const LauncherFolders &folders = launcherFolders();
+    return folders.portable ? QString() : makePrivatePath(folders.dataFolder);
 }
 
 QString makeLauncherFolders()

@@ -16,6 +16,11 @@ QString makeLauncherFolders()
     return QString();
 }
 
+QString makeDataFolder()
+{
+    return QString();
+}
+
 QString launcherFoldersUsage(const QString &programFolder, const QProcessEnvironment &)
 {
     return QStringLiteral("  all in the program's folder, %1").arg(programFolder);

@@ -1,9 +1,8 @@
 #include "wineprefix_linux.h"
 
-#include <QDir>
+#include "winechoice_linux.h"
 
 QString winePrefix()
 {
-    const QString prefix = qEnvironmentVariable("WINEPREFIX");
-    return prefix.isEmpty() ? QDir::homePath() + QStringLiteral("/.wine") : prefix;
+    return loadWineChoice().ownPrefix ? ownWinePrefix() : usualWinePrefix();
 }

@@ -2,6 +2,6 @@
 
 #include <QString>
 
-// The Wine prefix the game runs in and keeps its settings in: WINEPREFIX, else ~/.wine, as
-// Wine itself chooses.
+// The Wine prefix the game runs in and keeps its settings in: the game's own when the player
+// chose it, else the usual one (WINEPREFIX, else ~/.wine).
 QString winePrefix();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "gameprocess.h"
+#include "gamestartcheck.h"
 #include "gamesettings.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
@@ -129,8 +131,13 @@ private:
     void openWebLink(const QString &link);
     void recoverPassword();
     void leaveReinstallMode(bool enablePlay);
+    // Checks that the game can start on this system, offers to mend what the launcher can, and
+    // tells the player what is missing otherwise.
+    bool gameCanStart(const QString &gamePath);
+    void showGameStartWork(GameStartWork work);
     void gameStartFailed(QProcess::ProcessError error);
     void writeGameOutput();
+    void reportQuickGameEnd(const QString &exit);
     void setLaunchStatus(const QString &status);
     void showLaunchProgress(int value, int maximum);
     GameSettings gameSettingsOnPage() const;
@@ -141,6 +148,9 @@ private:
     // How the latest game was started, and the tail of its output (it lives with its process).
     GameCommand gameStart;
     QPointer<GameOutputTail> gameOutput;
+    bool gameOutputLogged = false;
+    // Since the latest game's start.
+    QElapsedTimer gameRunTime;
     Ui::MainWindow *ui;
     QTimer *statsTimer = nullptr;
     AccountClient *accountClient = nullptr;

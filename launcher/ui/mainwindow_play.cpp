@@ -9,6 +9,7 @@
 #include "gameprocess.h"
 #include "launchersettings.h"
 #include "localdata.h"
+#include "loggedtext.h"
 #include "serverdata.h"
 
 #include <QProcess>
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr int accessViolation = -1073741819;
+// A game that ends this soon without a window seen has failed to start.
+constexpr qint64 quickGameEndMs = 15000;
+constexpr int shownGameOutputLines = 12;
 
 } // namespace
 
@@ -65,6 +69,12 @@ void MainWindow::on_PLAY_clicked()
 
 void MainWindow::InitGameStart()
 {
+    // Nothing else is done for a game that cannot start on this system at all.
+    if (!gameCanStart(getSettingsLauncher(QStringLiteral("path_to_game")))) {
+        setLaunchStatus(QString());
+        ui->PLAY->setEnabled(true);
+        return;
+    }
     QString UserId;
     QString LoginToken;
     QString Description;
@@ -97,14 +107,6 @@ void MainWindow::InitGameStart()
     const QString gamePath = getSettingsLauncher(QStringLiteral("path_to_game"));
     const GameCommand command = gameCommand(
         gamePath, {QStringLiteral("VELMORA"), serverData->engineUrl(), LoginToken, UserId});
-    if (!command.missingProgram.isEmpty()) {
-        writeLog(QStringLiteral("NFSW !! The game is a Windows program and Wine was not found: ")
-                 + command.missingProgram + QStringLiteral(" (Debian package: wine)"));
-        setLaunchStatus(QString());
-        ui->PLAY->setEnabled(true);
-        localData->showMessage(tr("wine_not_found").arg(command.missingProgram));
-        return;
-    }
     gameStart = command;
     gameProcess = new QProcess();
     gameProcess->setProcessEnvironment(command.environment);
@@ -116,6 +118,7 @@ void MainWindow::InitGameStart()
     // whenever the program cannot be created), and such a game must leave no timer behind.
     const bool checkAttributes = serverData->fileCheckEnabled;
     connect(gameProcess, &QProcess::started, this, [this, gamePath, attributesChecksum, checkAttributes] {
+        gameRunTime.start();
         anticheat->startSupervision(directoryOf(gamePath), attributesChecksum, checkAttributes, gameProcess, gameStart);
     });
     writeLog(QStringLiteral("on_PLAY_clicked() | starting the game | ") + serverData->engineUrl());
@@ -138,9 +141,13 @@ void MainWindow::gameStartFailed(QProcess::ProcessError error)
 
 void MainWindow::processFinished(int exitCode, QProcess::ExitStatus status)
 {
+    const bool windowSeen = anticheat->gameWindowSeen();
     anticheat->stopSupervision();
     const GameExit end = gameExit(gameStart, exitCode, status);
     const int code = end.code;
+    gameOutputLogged = false;
+    if (!windowSeen && gameRunTime.isValid() && gameRunTime.elapsed() < quickGameEndMs)
+        reportQuickGameEnd(end.signalName.isEmpty() ? QString::number(code) : end.signalName);
     if (!end.signalName.isEmpty()) {
         writeLog(QStringLiteral("process finished with signal ") + end.signalName);
         writeGameOutput();
@@ -174,8 +181,24 @@ void MainWindow::processFinished(int exitCode, QProcess::ExitStatus status)
 // Written before any box is shown: the box tells the player to send LOG.txt.
 void MainWindow::writeGameOutput()
 {
-    if (gameOutput)
+    if (gameOutput && !gameOutputLogged)
         gameOutput->writeToLog();
+    gameOutputLogged = true;
+}
+
+// A game that ends before its window ever showed did not start: whatever its code, the player
+// is shown what it (and Wine) said last.
+void MainWindow::reportQuickGameEnd(const QString &exit)
+{
+    const QString seconds = QString::number(double(gameRunTime.elapsed()) / 1000.0, 'f', 1);
+    writeLog(QStringLiteral("NFSW !! The game ended %1 s after its start without showing its window (exit: %2)")
+                 .arg(seconds, exit));
+    writeGameOutput();
+    const QString lastWords = gameOutput ? maskedSecrets(gameOutput->lastLines(shownGameOutputLines)) : QString();
+    if (lastWords.isEmpty())
+        localData->showMessage(tr("game_ended_at_once_silent").arg(seconds, exit));
+    else
+        localData->showMessage(tr("game_ended_at_once").arg(seconds, exit, lastWords));
 }
 
 void MainWindow::ReInstall_Successful()

@@ -13,6 +13,8 @@
 //                            window is shown, as a game loading its data does
 //   FAKEGAME_STDERR_MB       writes this many MiB of diagnostic lines to standard error once
 //                            its window is shown, as a game under Wine can
+//   FAKEGAME_NO_WINDOW       any value: ends at once, before any window, as a game that
+//                            cannot start does, after a line on standard error
 // Its last words, on standard output, name its exit code and its sign-in token.
 
 #include "noise.h"
@@ -163,6 +165,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 
     titleFile = environmentOr(L"FAKEGAME_TITLE_FILE", L"fakegame-title.txt");
     const int exitCode = std::atoi(utf8(environmentOr(L"FAKEGAME_EXIT_CODE", L"0")).c_str());
+    std::wstring runMs;
+
+    if (environment(L"FAKEGAME_NO_WINDOW", runMs)) {
+        const std::string complaint = "nfsw.exe: cannot start, no window (code " + std::to_string(exitCode) + ")\n";
+        writeAll(GetStdHandle(STD_ERROR_HANDLE), complaint.data(), complaint.size());
+        return exitCode;
+    }
 
     // A helper window of another class comes first, as the real game's do: the launcher must
     // pick the game's window by its class, not the first window of the process.
@@ -171,7 +180,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (!window)
         return 3;
     recordTitle(window);
-    std::wstring runMs;
     if (environment(L"FAKEGAME_RUN_MS", runMs))
         SetTimer(window, runTimer, UINT(std::wcstoul(runMs.c_str(), nullptr, 10)), nullptr);
     std::wstring busyMs;

@@ -473,11 +473,79 @@ Please select a different folder or disable read-only mode for the specified fol
     <message>
         <source>wine_not_found</source>
         <translation>The game is a Windows program, and Wine, which runs it on Linux, was not found: %1
-Install Wine (Debian package: wine), or set TAVRIX_WINE to the Wine program you use, then press PLAY again.</translation>
+Install Wine (Debian and Ubuntu: sudo apt-get install wine), or choose another Wine build in the launcher settings (TAVRIX_WINE, when set, wins), then press PLAY again.</translation>
     </message>
     <message>
         <source>wrong_login_password</source>
         <translation>Wrong login or password.</translation>
+    </message>
+    <message>
+        <source>game_ended_at_once</source>
+        <translation>The game ended %1 s after it started, without showing its window (exit: %2). Its last words:
+%3
+
+LOG.txt holds all it wrote; send it to the server staff if you cannot tell what is wrong.</translation>
+    </message>
+    <message>
+        <source>game_ended_at_once_silent</source>
+        <translation>The game ended %1 s after it started, without showing its window (exit: %2), and wrote nothing.
+
+Send LOG.txt to the server staff if you cannot tell what is wrong.</translation>
+    </message>
+    <message>
+        <source>game_not_windows_program</source>
+        <translation>The game program %1 is not a Windows program (a damaged or wrong file).
+Choose the game's nfsw.exe in the launcher settings, or repair the game folder, then press PLAY again.</translation>
+    </message>
+    <message>
+        <source>game_unknown_machine</source>
+        <translation>The game program %1 is a Windows program for another processor, which the launcher cannot start.
+Choose the game's nfsw.exe in the launcher settings, then press PLAY again.</translation>
+    </message>
+    <message>
+        <source>wine_checking</source>
+        <translation>Checking that Wine can start the game</translation>
+    </message>
+    <message>
+        <source>wine_failed</source>
+        <translation>%1 cannot start programs in the Wine prefix %2. Wine said:
+%3
+
+Choose another Wine build or the game's own prefix in the launcher settings, then press PLAY again.</translation>
+    </message>
+    <message>
+        <source>wine_lacks_32bit</source>
+        <translation>The game is a 32-bit Windows program, and %1 cannot run 32-bit programs: Wine's 32-bit part is not installed.
+Install it, then press PLAY again:
+Debian, Ubuntu: sudo dpkg --add-architecture i386 &amp;&amp; sudo apt-get update &amp;&amp; sudo apt-get install wine32:i386
+Fedora: sudo dnf install wine-core.i686
+Arch: enable the [multilib] repository in /etc/pacman.conf, then sudo pacman -Syu wine
+Or choose another Wine build in the launcher settings.</translation>
+    </message>
+    <message>
+        <source>wine_prefix_making</source>
+        <translation>Making the Wine prefix for the game (about a minute)</translation>
+    </message>
+    <message>
+        <source>wine_prefix_other_kind</source>
+        <translation>The Wine prefix %1 was made for other programs and cannot run this %2 game (a prefix made with WINEARCH=win32 runs 32-bit programs only).
+Choose the game's own prefix in the launcher settings, or another prefix with WINEPREFIX, then press PLAY again.</translation>
+    </message>
+    <message>
+        <source>wine_prefix_stale</source>
+        <translation>The Wine prefix %1 was made before this Wine could run 32-bit programs, so Wine cannot start any program in it.
+Bring it up to date now? Wine installs its missing parts there (about a minute); your programs and files in it stay.</translation>
+    </message>
+    <message>
+        <source>wine_prefix_update_failed</source>
+        <translation>The Wine prefix %1 could not be brought up to date. Wine said:
+%2
+
+Choose the game's own prefix in the launcher settings, or make this prefix anew, then press PLAY again.</translation>
+    </message>
+    <message>
+        <source>wine_prefix_updating</source>
+        <translation>Bringing the Wine prefix up to date (about a minute)</translation>
     </message>
 </context>
 <context>

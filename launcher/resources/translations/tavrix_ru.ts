@@ -473,11 +473,79 @@
     <message>
         <source>wine_not_found</source>
         <translation>Игра — программа для Windows, а Wine, который запускает её в Linux, не найден: %1
-Установите Wine (пакет Debian: wine) или укажите в TAVRIX_WINE программу Wine, которой вы пользуетесь, и снова нажмите ИГРАТЬ.</translation>
+Установите Wine (Debian и Ubuntu: sudo apt-get install wine) или выберите другую сборку Wine в настройках лаунчера (TAVRIX_WINE, если задана, главнее) и снова нажмите ИГРАТЬ.</translation>
     </message>
     <message>
         <source>wrong_login_password</source>
         <translation>Неверный логин или пароль.</translation>
+    </message>
+    <message>
+        <source>game_ended_at_once</source>
+        <translation>Игра завершилась через %1 с после запуска, так и не показав своего окна (завершение: %2). Её последние строки:
+%3
+
+Всё, что она вывела, есть в LOG.txt; отправьте его команде сервера, если причина неясна.</translation>
+    </message>
+    <message>
+        <source>game_ended_at_once_silent</source>
+        <translation>Игра завершилась через %1 с после запуска, так и не показав своего окна (завершение: %2), и ничего не вывела.
+
+Отправьте LOG.txt команде сервера, если причина неясна.</translation>
+    </message>
+    <message>
+        <source>game_not_windows_program</source>
+        <translation>Программа игры %1 — не программа для Windows (файл повреждён или не тот).
+Укажите nfsw.exe игры в настройках лаунчера или восстановите папку игры и снова нажмите ИГРАТЬ.</translation>
+    </message>
+    <message>
+        <source>game_unknown_machine</source>
+        <translation>Программа игры %1 — программа для Windows на другом процессоре, лаунчер не может её запустить.
+Укажите nfsw.exe игры в настройках лаунчера и снова нажмите ИГРАТЬ.</translation>
+    </message>
+    <message>
+        <source>wine_checking</source>
+        <translation>Проверка: может ли Wine запустить игру</translation>
+    </message>
+    <message>
+        <source>wine_failed</source>
+        <translation>%1 не может запускать программы в префиксе Wine %2. Wine сообщил:
+%3
+
+Выберите другую сборку Wine или собственный префикс игры в настройках лаунчера и снова нажмите ИГРАТЬ.</translation>
+    </message>
+    <message>
+        <source>wine_lacks_32bit</source>
+        <translation>Игра — 32-битная программа для Windows, а %1 не может запускать 32-битные программы: 32-битная часть Wine не установлена.
+Установите её и снова нажмите ИГРАТЬ:
+Debian, Ubuntu: sudo dpkg --add-architecture i386 &amp;&amp; sudo apt-get update &amp;&amp; sudo apt-get install wine32:i386
+Fedora: sudo dnf install wine-core.i686
+Arch: включите репозиторий [multilib] в /etc/pacman.conf, затем sudo pacman -Syu wine
+Или выберите другую сборку Wine в настройках лаунчера.</translation>
+    </message>
+    <message>
+        <source>wine_prefix_making</source>
+        <translation>Создание префикса Wine для игры (около минуты)</translation>
+    </message>
+    <message>
+        <source>wine_prefix_other_kind</source>
+        <translation>Префикс Wine %1 создан для других программ и не может запустить эту игру (%2) — префикс, созданный с WINEARCH=win32, запускает только 32-битные программы.
+Выберите собственный префикс игры в настройках лаунчера или другой префикс через WINEPREFIX и снова нажмите ИГРАТЬ.</translation>
+    </message>
+    <message>
+        <source>wine_prefix_stale</source>
+        <translation>Префикс Wine %1 создан, когда этот Wine ещё не умел запускать 32-битные программы, поэтому Wine не может запустить в нём ни одной программы.
+Обновить его сейчас? Wine установит туда недостающие части (около минуты); ваши программы и файлы в нём останутся.</translation>
+    </message>
+    <message>
+        <source>wine_prefix_update_failed</source>
+        <translation>Не удалось обновить префикс Wine %1. Wine сообщил:
+%2
+
+Выберите собственный префикс игры в настройках лаунчера или создайте этот префикс заново и снова нажмите ИГРАТЬ.</translation>
+    </message>
+    <message>
+        <source>wine_prefix_updating</source>
+        <translation>Обновление префикса Wine (около минуты)</translation>
     </message>
 </context>
 <context>

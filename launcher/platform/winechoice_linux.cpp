@@ -1,0 +1,148 @@
+#include "winechoice_linux.h"
+
+#include "launcherfolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+const QByteArray programKey = QByteArrayLiteral("program=");
+const QByteArray prefixKey = QByteArrayLiteral("prefix=");
+const QByteArray ownPrefixValue = QByteArrayLiteral("own");
+const QByteArray usualPrefixValue = QByteArrayLiteral("usual");
+// A few lines; anything longer is not this file.
+const qint64 longestChoiceFile = 64 * 1024;
+
+QString dataHome()
+{
+    const QString value = qEnvironmentVariable("XDG_DATA_HOME");
+    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+QString configHome()
+{
+    const QString value = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return QDir::isAbsolutePath(value) ? value : QDir::homePath() + QStringLiteral("/.config");
+}
+
+bool isProgram(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.isExecutable();
+}
+
+// Each build below folder keeps its wine in <build>/<below>.
+void addBuildsIn(QList<WineBuild> &builds, const QString &folder, const QString &nameFilter, const QString &below,
+                 const QString &origin)
+{
+    const QDir dir(folder);
+    for (const QString &build : dir.entryList({nameFilter}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString program = dir.filePath(build + QLatin1Char('/') + below);
+        if (isProgram(program))
+            builds.append({QDir::cleanPath(program), origin});
+    }
+}
+
+} // namespace
+
+QString wineChoiceFilePath()
+{
+    return launcherFolders().settingsFolder + QStringLiteral("/wine.conf");
+}
+
+WineChoice loadWineChoice()
+{
+    WineChoice choice;
+    QFile file(wineChoiceFilePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > longestChoiceFile)
+        return choice;
+    for (QByteArray line : file.readAll().split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith(programKey)) {
+            const QString program = QString::fromUtf8(line.mid(programKey.size()));
+            choice.program = QDir::isAbsolutePath(program) ? QDir::cleanPath(program) : QString();
+        } else if (line.startsWith(prefixKey)) {
+            choice.ownPrefix = line.mid(prefixKey.size()) == ownPrefixValue;
+        }
+    }
+    return choice;
+}
+
+bool saveWineChoice(const WineChoice &choice, QString &error)
+{
+    if (choice.program.contains(QLatin1Char('\n'))) {
+        error = QStringLiteral("the Wine program's path holds a line break");
+        return false;
+    }
+    const QString problem = makeLauncherFolders();
+    if (!problem.isEmpty()) {
+        error = problem;
+        return false;
+    }
+    QSaveFile file(wineChoiceFilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    file.write(programKey + choice.program.toUtf8() + '\n');
+    file.write(prefixKey + (choice.ownPrefix ? ownPrefixValue : usualPrefixValue) + '\n');
+    // A write that failed inside commit() must not count as saved.
+    if (!file.flush() || !file.commit()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QList<WineBuild> foundWineBuilds()
+{
+    QList<WineBuild> found;
+    const QString system = QStandardPaths::findExecutable(QStringLiteral("wine"));
+    if (!system.isEmpty())
+        found.append({QDir::cleanPath(system), QStringLiteral("system")});
+    addBuildsIn(found, QStringLiteral("/opt"), QStringLiteral("wine*"), QStringLiteral("bin/wine"), QStringLiteral("/opt"));
+    const QString home = QDir::homePath();
+    addBuildsIn(found, dataHome() + QStringLiteral("/lutris/runners/wine"), QStringLiteral("*"),
+                QStringLiteral("bin/wine"), QStringLiteral("Lutris"));
+    addBuildsIn(found, configHome() + QStringLiteral("/heroic/tools/wine"), QStringLiteral("*"),
+                QStringLiteral("bin/wine"), QStringLiteral("Heroic"));
+    addBuildsIn(found, dataHome() + QStringLiteral("/bottles/runners"), QStringLiteral("*"), QStringLiteral("bin/wine"),
+                QStringLiteral("Bottles"));
+    addBuildsIn(found, home + QStringLiteral("/.PlayOnLinux/wine/linux-amd64"), QStringLiteral("*"),
+                QStringLiteral("bin/wine"), QStringLiteral("PlayOnLinux"));
+    addBuildsIn(found, home + QStringLiteral("/.PlayOnLinux/wine/linux-x86"), QStringLiteral("*"),
+                QStringLiteral("bin/wine"), QStringLiteral("PlayOnLinux"));
+
+    QList<WineBuild> unique;
+    QSet<QString> seen;
+    for (const WineBuild &build : found) {
+        const QString identity = QFileInfo(build.program).canonicalFilePath();
+        if (!seen.contains(identity)) {
+            seen.insert(identity);
+            unique.append(build);
+        }
+    }
+    return unique;
+}
+
+QString wineOverride()
+{
+    return qEnvironmentVariable("TAVRIX_WINE");
+}
+
+QString usualWinePrefix()
+{
+    const QString prefix = qEnvironmentVariable("WINEPREFIX");
+    return prefix.isEmpty() ? QDir::homePath() + QStringLiteral("/.wine") : prefix;
+}
+
+QString ownWinePrefix()
+{
+    return launcherFolders().dataFolder + QStringLiteral("/wineprefix");
+}
