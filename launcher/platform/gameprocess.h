@@ -26,6 +26,9 @@ struct GameCommand {
 };
 GameCommand gameCommand(const QString &gamePath, const QStringList &arguments);
 
+// How the game is started on this system, for the usage text; empty where there is nothing to choose.
+QString gameStartUsage();
+
 // How a game started with the command ended, in the terms the launcher reacts to.
 struct GameExit {
     // The game's exit code as the game set it: Wine hands on only its low 8 bits, and the

@@ -94,6 +94,23 @@ GameCommand gameCommand(const QString &gamePath, const QStringList &arguments)
     return command;
 }
 
+QString gameStartUsage()
+{
+    return QStringLiteral(
+        "The game, a 32-bit Windows program, runs through Wine, with its 32-bit part:\n"
+        "  Debian, Ubuntu: sudo dpkg --add-architecture i386 && sudo apt-get update\n"
+        "                  sudo apt-get install wine wine32:i386\n"
+        "  Fedora:         sudo dnf install wine wine-core.i686\n"
+        "  Arch:           enable [multilib] in /etc/pacman.conf, then sudo pacman -Syu wine\n"
+        "The Wine build and the prefix are chosen on the launcher settings page (kept in\n"
+        "%1):\n"
+        "  TAVRIX_WINE  a Wine program (a path or a name on the search path); wins over the choice\n"
+        "  WINEPREFIX   the player's usual prefix (default ~/.wine); the game's own is\n"
+        "               %2\n"
+        "  WINEDEBUG    Wine's diagnostics (default fixme-all: Wine's errors reach LOG.txt)")
+        .arg(wineChoiceFilePath(), ownWinePrefix());
+}
+
 GameExit gameExit(const GameCommand &command, int exitCode, QProcess::ExitStatus status)
 {
     // A crash exit on this system is always a signal, and the exit code is its number.

@@ -10,6 +10,11 @@ GameCommand gameCommand(const QString &gamePath, const QStringList &arguments)
     return command;
 }
 
+QString gameStartUsage()
+{
+    return QString();
+}
+
 // Windows reports the game's own 32-bit code, also for a killed game (the kill code).
 GameExit gameExit(const GameCommand &, int exitCode, QProcess::ExitStatus)
 {

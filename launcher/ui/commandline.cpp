@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "buildsettings.h"
+#include "gameprocess.h"
 #include "launcherfolders.h"
 
 #include <QCoreApplication>
@@ -44,8 +45,9 @@ QString usageText()
                           "\n"
                           "Files (settings.xml, the log LOG.txt, the news banner news.png):\n"
                           "%2")
-        .arg(versionText(),
-             launcherFoldersUsage(QCoreApplication::applicationDirPath(), QProcessEnvironment::systemEnvironment()));
+               .arg(versionText(),
+                    launcherFoldersUsage(QCoreApplication::applicationDirPath(), QProcessEnvironment::systemEnvironment()))
+           + (gameStartUsage().isEmpty() ? QString() : QStringLiteral("\n\n") + gameStartUsage());
 }
 
 int printInfo(InfoRequest request)
