@@ -4,6 +4,8 @@
 #include "gamesettingspath.h"
 #include "scopedvariable.h"
 #include "testfolder.h"
+#include "winechoice_linux.h"
+#include "windowsprogram.h"
 
 #include <QDir>
 #include <QtTest>
@@ -33,21 +35,30 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("wine");
         QTest::addColumn<QString>("missing");
-        QTest::newRow("wine from the search path") << QStringList{"bin/wine", "bin/wine64"} << "" << "@/bin/wine" << "";
-        QTest::newRow("wine64 without wine") << QStringList{"bin/wine64"} << "" << "@/bin/wine64" << "";
+        QTest::addColumn<QString>("settingsChoice");
+        QTest::newRow("wine from the search path") << QStringList{"bin/wine", "bin/wine64"} << "" << "@/bin/wine" << "" << "";
+        QTest::newRow("wine64 without wine") << QStringList{"bin/wine64"} << "" << "@/bin/wine64" << "" << "";
         QTest::newRow("a wine that cannot run is passed over")
-            << QStringList{"bin/wine:not executable", "bin/wine64"} << "" << "@/bin/wine64" << "";
+            << QStringList{"bin/wine:not executable", "bin/wine64"} << "" << "@/bin/wine64" << "" << "";
         QTest::newRow("TAVRIX_WINE as a path") << QStringList{"bin/wine", "builds/wine-9/bin/wine"}
-                                               << "@/builds/wine-9/bin/wine" << "@/builds/wine-9/bin/wine" << "";
+                                               << "@/builds/wine-9/bin/wine" << "@/builds/wine-9/bin/wine" << "" << "";
         QTest::newRow("TAVRIX_WINE as a name on the search path")
-            << QStringList{"bin/wine", "bin/wine-staging"} << "wine-staging" << "@/bin/wine-staging" << "";
+            << QStringList{"bin/wine", "bin/wine-staging"} << "wine-staging" << "@/bin/wine-staging" << "" << "";
         QTest::newRow("TAVRIX_WINE naming no file is missing, not replaced")
-            << QStringList{"bin/wine"} << "@/nowhere/wine" << "" << "@/nowhere/wine";
+            << QStringList{"bin/wine"} << "@/nowhere/wine" << "" << "@/nowhere/wine" << "";
         QTest::newRow("TAVRIX_WINE naming no program on the search path")
-            << QStringList{"bin/wine"} << "wine-staging" << "" << "wine-staging";
+            << QStringList{"bin/wine"} << "wine-staging" << "" << "wine-staging" << "";
         QTest::newRow("TAVRIX_WINE naming a folder") << QStringList{"bin/wine", "builds/wine-9/bin/wine"}
-                                                     << "@/builds/wine-9" << "" << "@/builds/wine-9";
-        QTest::newRow("no Wine at all") << QStringList{} << "" << "" << "wine";
+                                                     << "@/builds/wine-9" << "" << "@/builds/wine-9" << "";
+        QTest::newRow("no Wine at all") << QStringList{} << "" << "" << "wine" << "";
+        QTest::newRow("the build chosen in the settings")
+            << QStringList{"bin/wine", "opt/wine-staging/bin/wine"} << "" << "@/opt/wine-staging/bin/wine" << ""
+            << "@/opt/wine-staging/bin/wine";
+        QTest::newRow("TAVRIX_WINE wins over the settings")
+            << QStringList{"bin/wine", "opt/wine-staging/bin/wine", "builds/wine-9/bin/wine"}
+            << "@/builds/wine-9/bin/wine" << "@/builds/wine-9/bin/wine" << "" << "@/opt/wine-staging/bin/wine";
+        QTest::newRow("a chosen build that is gone is missing, not replaced")
+            << QStringList{"bin/wine"} << "" << "" << "@/opt/wine-staging/bin/wine" << "@/opt/wine-staging/bin/wine";
     }
     void wineIsTheOneThePlayerHasOrChose()
     {
@@ -55,8 +66,11 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, wine);
         QFETCH(QString, missing);
+        QFETCH(QString, settingsChoice);
         TestFolder folder;
         QDir().mkpath(folder.filePath("bin"));
+        QString error;
+        QVERIFY2(saveWineChoice({QString(settingsChoice).replace("@", folder.path()), false}, error), qPrintable(error));
         for (const QString &program : programs) {
             const QStringList parts = program.split(':');
             makeProgram(folder.filePath(parts[0]), parts.size() == 1);
@@ -83,15 +97,20 @@ private slots:
     void gameRunsInThePrefixOfItsSettings_data()
     {
         QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("ownPrefix");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("WINEPREFIX") << "@/games/prefix" << "@/games/prefix";
-        QTest::newRow("no WINEPREFIX: ~/.wine") << "" << "@/.wine";
+        QTest::newRow("WINEPREFIX") << "@/games/prefix" << false << "@/games/prefix";
+        QTest::newRow("no WINEPREFIX: ~/.wine") << "" << false << "@/.wine";
+        QTest::newRow("the game's own prefix, whatever WINEPREFIX says") << "@/games/prefix" << true << "@/wineprefix";
     }
     void gameRunsInThePrefixOfItsSettings()
     {
         QFETCH(QString, prefix);
+        QFETCH(bool, ownPrefix);
         QFETCH(QString, expected);
         TestFolder folder;
+        QString error;
+        QVERIFY2(saveWineChoice({QString(), ownPrefix}, error), qPrintable(error));
         makeProgram(folder.filePath("bin/wine"));
         QVERIFY(QFile::copy(WIN32_FAKEGAME_BINARY, folder.filePath("bin/nfsw.exe")));
         ScopedVariable path("PATH", QFile::encodeName(folder.filePath("bin")));
@@ -103,17 +122,18 @@ private slots:
         QVERIFY2(gameSettingsPath().startsWith(command.winePrefix + "/drive_c/users/"), qPrintable(gameSettingsPath()));
     }
 
-    // Wine's diagnostics slow a game down and fill its output: off, unless the player asked.
-    void wineDebugIsOffUnlessThePlayerSetIt_data()
+    // Wine's error lines reach the game's output, for the player to be shown when the game ends
+    // at once; its fixme noise stays out, unless the player asked for something else.
+    void wineDebugKeepsErrorsUnlessThePlayerSetIt_data()
     {
         QTest::addColumn<bool>("set");
         QTest::addColumn<QString>("playerValue");
         QTest::addColumn<QString>("gameValue");
-        QTest::newRow("not set") << false << "" << "-all";
+        QTest::newRow("not set") << false << "" << "fixme-all";
         QTest::newRow("set by the player") << true << "warn+module" << "warn+module";
         QTest::newRow("set empty by the player") << true << "" << "";
     }
-    void wineDebugIsOffUnlessThePlayerSetIt()
+    void wineDebugKeepsErrorsUnlessThePlayerSetIt()
     {
         QFETCH(bool, set);
         QFETCH(QString, playerValue);
@@ -146,6 +166,54 @@ private slots:
         QCOMPARE(command.winePrefix, QString());
         QCOMPARE(command.missingProgram, QString());
         QCOMPARE(command.environment, QProcessEnvironment::systemEnvironment());
+    }
+
+    // The kind of program is read from its header: only Windows programs of a known processor
+    // go to Wine, and a damaged one is told apart from a program of this system.
+    void programKindIsReadFromTheHeader_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("kind");
+        const auto littleEndian = [](quint32 value, int size) {
+            QByteArray bytes;
+            for (int i = 0; i < size; ++i)
+                bytes.append(char((value >> (8 * i)) & 0xff));
+            return bytes;
+        };
+        const auto pe = [&](quint16 machine, quint32 offset = 0x80) {
+            QByteArray file = QByteArray("MZ").leftJustified(0x3c, '\0') + littleEndian(offset, 4);
+            file = file.leftJustified(int(offset), '\0') + QByteArray("PE\0\0", 4) + littleEndian(machine, 2);
+            return file.leftJustified(int(offset) + 24, '\0');
+        };
+        QTest::newRow("32-bit Windows program") << pe(0x014c) << int(ProgramKind::WindowsI386);
+        QTest::newRow("64-bit Windows program") << pe(0x8664) << int(ProgramKind::WindowsX86_64);
+        QTest::newRow("ARM64 Windows program") << pe(0xaa64) << int(ProgramKind::OtherWindowsMachine);
+        QTest::newRow("PE header far into the file") << pe(0x014c, 0x10000) << int(ProgramKind::WindowsI386);
+        QTest::newRow("DOS program, no PE header") << QByteArray("MZ").leftJustified(0x200, '\x90')
+                                                   << int(ProgramKind::NotAWindowsProgram);
+        QTest::newRow("PE offset beyond the end") << pe(0x014c).left(0x40) << int(ProgramKind::NotAWindowsProgram);
+        QTest::newRow("cut right after MZ") << QByteArray("MZ") << int(ProgramKind::NotAWindowsProgram);
+        QTest::newRow("HTML page saved as the game") << QByteArray("<html><body>503</body></html>")
+                                                     << int(ProgramKind::NotAProgram);
+        QTest::newRow("empty file") << QByteArray() << int(ProgramKind::NotAProgram);
+        QTest::newRow("ELF program") << QByteArray("\x7f" "ELF\x02\x01\x01").leftJustified(64, '\0')
+                                     << int(ProgramKind::Native);
+        QTest::newRow("script") << QByteArray("#!/bin/sh\nexit 0\n") << int(ProgramKind::Native);
+    }
+    void programKindIsReadFromTheHeader()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, kind);
+        TestFolder folder;
+        QVERIFY(writeFile(folder.filePath("nfsw.exe"), content));
+        QCOMPARE(int(programKind(folder.filePath("nfsw.exe"))), kind);
+    }
+
+    void theSubstituteGamesAreOfTheirKind()
+    {
+        QCOMPARE(int(programKind(WIN32_FAKEGAME_BINARY)), int(ProgramKind::WindowsI386));
+        QCOMPARE(int(programKind(WIN64_FAKEGAME_BINARY)), int(ProgramKind::WindowsX86_64));
+        QCOMPARE(int(programKind(TestFolder().filePath("missing.exe"))), int(ProgramKind::Unreadable));
     }
 
     void gameEndIsToldInTheGamesTerms_data()

@@ -19,6 +19,7 @@ const QByteArray readyLine = QByteArrayLiteral("tavrix-gamewindow ready ");
 // A warm prefix answers in well under a second; a missing one is made by Wine first.
 constexpr int probeTimeoutMs = 60 * 1000;
 constexpr int prefixWorkTimeoutMs = 10 * 60 * 1000;
+constexpr int serverStopTimeoutMs = 10 * 1000;
 // Enough for every Wine build and prefix a player switches between.
 constexpr int mostRememberedChecks = 32;
 
@@ -32,13 +33,16 @@ bool prefixExists(const QString &prefix)
     return QFileInfo(prefix + QStringLiteral("/system.reg")).isFile();
 }
 
-QByteArray fileIdentity(const QString &path)
+// The file itself, and for a program its content as an upgrade leaves it.
+QByteArray fileIdentity(const QString &path, bool withContent)
 {
     struct stat status;
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return QByteArray();
-    return QByteArray::number(qulonglong(status.st_dev)) + ':' + QByteArray::number(qulonglong(status.st_ino)) + ':'
-           + QByteArray::number(qlonglong(status.st_size)) + ':' + QByteArray::number(qlonglong(status.st_mtime));
+    QByteArray identity = QByteArray::number(qulonglong(status.st_dev)) + ':' + QByteArray::number(qulonglong(status.st_ino));
+    if (withContent)
+        identity += ':' + QByteArray::number(qlonglong(status.st_size)) + ':' + QByteArray::number(qlonglong(status.st_mtime));
+    return identity;
 }
 
 // What a successful check depends on: the Wine build (its program file, which an upgrade
@@ -48,9 +52,10 @@ QByteArray checkKey(const GameCommand &command, const QString &helper)
 {
     QFile stamp(command.winePrefix + QStringLiteral("/.update-timestamp"));
     const QByteArray stampText = stamp.open(QIODevice::ReadOnly) ? stamp.read(64).trimmed() : QByteArray();
+    // Wine writes into the prefix's folder at every run: only the folder itself counts.
     return QFileInfo(command.wineProgram).canonicalFilePath().toUtf8().toHex() + ' '
-           + fileIdentity(command.wineProgram) + ' ' + command.winePrefix.toUtf8().toHex() + ' '
-           + fileIdentity(command.winePrefix) + ' ' + stampText.toHex() + ' ' + fileIdentity(helper) + ' '
+           + fileIdentity(command.wineProgram, true) + ' ' + command.winePrefix.toUtf8().toHex() + ' '
+           + fileIdentity(command.winePrefix, false) + ' ' + stampText.toHex() + ' ' + fileIdentity(helper, true) + ' '
            + programKindName(command.kind).toLatin1();
 }
 
@@ -78,6 +83,13 @@ void rememberCheck(const QByteArray &key)
         file.commit();
 }
 
+// The Wine server of a Wine build lies beside its wine; the system's is on the search path.
+QString wineServerOf(const QString &wine)
+{
+    const QString beside = QFileInfo(wine).dir().filePath(QStringLiteral("wineserver"));
+    return QFileInfo(beside).isExecutable() ? beside : QStringLiteral("wineserver");
+}
+
 // What Wine said, as the player and the log are shown it.
 QString wineWords(const QByteArray &output)
 {
@@ -90,15 +102,15 @@ GameStartCheck::Problem probeVerdict(const WineRun &run, ProgramKind kind)
         return GameStartCheck::WineFailed;
     if (run.exitCode == 0 && run.output.contains(readyLine))
         return GameStartCheck::Ready;
+    // A Wine without the loader for the kind gives up after the distribution's hint that its
+    // 32-bit part is missing, or without a word of its own under WINEDEBUG=-all.
+    if (kind == ProgramKind::WindowsI386 && (run.output.contains("wine32 is missing") || run.exitCode == 0))
+        return GameStartCheck::WineLacksKind;
     // Wine cannot load the Windows part of its other half in a prefix made without it.
-    if (run.output.contains("c0000135"))
+    if (run.output.contains("could not load kernel32.dll"))
         return GameStartCheck::PrefixStale;
     if (run.output.contains("Bad EXE format"))
         return GameStartCheck::PrefixOtherKind;
-    // A Wine without the loader for the kind gives up without a word of its own (with
-    // WINEDEBUG=-all), or after the distribution's hint that its 32-bit part is missing.
-    if (run.exitCode == 0 || run.output.contains("wine32 is missing"))
-        return kind == ProgramKind::WindowsI386 ? GameStartCheck::WineLacksKind : GameStartCheck::WineFailed;
     return GameStartCheck::WineFailed;
 }
 
@@ -170,6 +182,9 @@ GameStartCheck checkGameStart(const QString &gamePath, const GameStartProgress &
 bool updateGamePrefix(const GameCommand &command, const GameStartProgress &progress, QString &output)
 {
     progress(GameStartWork::UpdatingPrefix);
+    // Wine looks at the prefix's stamp only when it starts the prefix's server: the one the
+    // failed check left waiting is stopped (nothing else can run in this prefix).
+    runWine(wineServerOf(command.wineProgram), {QStringLiteral("-k")}, command.environment, serverStopTimeoutMs);
     // Wine brings a prefix up to date only when its stamp differs from the Wine build's;
     // without the stamp every part is installed again, the missing half with the rest.
     QFile::remove(command.winePrefix + QStringLiteral("/.update-timestamp"));
