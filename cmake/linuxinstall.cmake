@@ -16,9 +16,11 @@ install(TARGETS Tavrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TAVRIX_SELF_UPDATE)
     install(TARGETS Updater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-# The Win32 window helper that Wine runs in the game's prefix.
-get_target_property(windowHelper gamewindowhelper WIN32_PROGRAM)
-install(PROGRAMS ${windowHelper} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tavrix)
+# The Win32 window helpers that Wine runs in the game's prefix, one for each kind of game.
+foreach(helper gamewindowhelper gamewindowhelper32)
+    get_target_property(windowHelper ${helper} WIN32_PROGRAM)
+    install(PROGRAMS ${windowHelper} DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tavrix)
+endforeach()
 
 install(FILES ${linuxFiles}/${TAVRIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 configure_file(${linuxFiles}/${TAVRIX_APP_ID}.metainfo.xml.in ${linuxBuild}/${TAVRIX_APP_ID}.metainfo.xml @ONLY)

@@ -12,8 +12,8 @@ server=$demo/server
 game=$server/files/game
 mkdir -p "$server/content" "$game/GLOBAL" "$game/Sound"
 
-# The sample game: the Win32 substitute game, which the launcher starts through Wine as it does a
-# Linux player's game, and a few data files.
+# The sample game: the Win32 substitute game, 32-bit as the real one, which the launcher starts
+# through Wine as it does a Linux player's game, and a few data files.
 cp "$build/tools/fakegame/win32/nfsw.exe" "$game/nfsw.exe"
 printf 'Velmora demo track data\n' > "$game/GLOBAL/tracks.bin"
 head -c 65536 /dev/zero | tr '\0' 'A' > "$game/GLOBAL/attributes.bin"
@@ -65,7 +65,7 @@ rm -rf "$demo/update-contents"
 # The player's side: the launcher and a copy of the game with one damaged file.
 launcher=$demo/launcher
 mkdir -p "$launcher"
-cp "$build/launcher/Tavrix" "$build/launcher/tavrix-gamewindow.exe" "$launcher/"
+cp "$build/launcher/Tavrix" "$build/launcher/tavrix-gamewindow.exe" "$build/launcher/tavrix-gamewindow32.exe" "$launcher/"
 cp "$build/updater/Updater" "$launcher/"
 # Its settings, log and banner stay in this folder, as in a player's launcher folder.
 touch "$launcher/portable"

@@ -18,7 +18,7 @@ if(WIN32)
             support/codepagesample.cpp support/codepagesample.h
             support/fakegameprocess.cpp support/fakegameprocess.h support/fakegamewindow_win.cpp
             support/win32windows.cpp support/win32windows.h)
-        target_compile_definitions(${name} PRIVATE FAKEGAME_BINARY="${hostRoot}$<TARGET_FILE:fakegame>")
+        target_compile_definitions(${name} PRIVATE FAKEGAME_BINARY="${fakegameBinary}")
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK nfsw.exe)
         add_dependencies(${name} fakegame)
     endforeach()

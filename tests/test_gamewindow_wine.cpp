@@ -3,6 +3,7 @@
 #include "gamewindow.h"
 #include "testfolder.h"
 #include "winegame.h"
+#include "winesession.h"
 #include "x11windows.h"
 
 #include <QElapsedTimer>
@@ -237,6 +238,45 @@ private slots:
         QVERIFY2(lines.first().startsWith(expected), qPrintable(lines.first()));
     }
 
+    // The launcher asks a helper of each kind whether Wine runs it in the prefix. The probe's input
+    // stays open: it answers without reading any. Any other argument keeps the request loop.
+    void theProbeNamesTheHelpersKind_data()
+    {
+        QTest::addColumn<QString>("helper");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("32-bit") << TAVRIX_GAMEWINDOW_HELPER << "--probe" << QByteArray()
+                                << QByteArray("tavrix-gamewindow ready i386\n");
+        QTest::newRow("64-bit") << TAVRIX_GAMEWINDOW_HELPER64 << "--probe" << QByteArray()
+                                << QByteArray("tavrix-gamewindow ready x86_64\n");
+        const QByteArray find = "7 find " + gameName.toUtf8().toHex() + " " + frameClass.toUtf8().toHex() + "\n";
+        QTest::newRow("another argument") << TAVRIX_GAMEWINDOW_HELPER << "--PROBE" << find << QByteArray("7 window 0\n");
+    }
+    void theProbeNamesTheHelpersKind()
+    {
+        QFETCH(QString, helper);
+        QFETCH(QString, argument);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, output);
+        TestFolder folder;
+        WineSession wine;
+        QCOMPARE(WineSession::missing(), QString());
+        QCOMPARE(wine.copyTemplate(), QString());
+        QProcess probe;
+        probe.setProcessEnvironment(wine.environment());
+        probe.start(WineSession::program(), {helper, argument});
+        QVERIFY(probe.waitForStarted());
+        if (!input.isEmpty()) {
+            probe.write(input);
+            probe.closeWriteChannel();
+        }
+        QVERIFY2(probe.waitForFinished(60000), probe.readAllStandardError().constData());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QCOMPARE(probe.readAllStandardOutput(), output);
+    }
+
     // Bad request lines get an answer that says what is wrong, and the helper goes on.
     void theHelperRefusesBadRequests_data()
     {
@@ -260,6 +300,8 @@ private slots:
         QTest::newRow("title of window 0") << QByteArray("7 title 0 254") << QByteArray("7 error title needs");
         QTest::newRow("title of a negative handle") << QByteArray("7 title -1 254") << QByteArray("7 error title needs");
         QTest::newRow("title of a huge handle") << QByteArray("7 title 99999999999999999999 254") << QByteArray("7 error title needs");
+        // The game's helper is a 32-bit one: cut to 32 bits, this would be window 1.
+        QTest::newRow("title of a handle beyond 32 bits") << QByteArray("7 title 4294967297 254") << QByteArray("7 error title needs");
         QTest::newRow("title too long") << QByteArray("7 title 1 4097") << QByteArray("7 error title needs");
         QTest::newRow("title without length") << QByteArray("7 title 1") << QByteArray("7 error title needs");
         QTest::newRow("settitle with a zero byte") << QByteArray("7 settitle 1 4e00") << QByteArray("7 error settitle needs");

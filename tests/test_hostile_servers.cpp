@@ -145,10 +145,11 @@ class TestHostileServers : public QObject
     void prepareGame()
     {
         const QString served = folder->filePath("server/files/game");
-        QVERIFY(writeFile(served + "/nfsw.exe", "the game program"));
+        // A program of this system as far as its header tells: the launcher gets to the file check.
+        QVERIFY(writeFile(served + "/nfsw.exe", "#!/bin/sh\n# the game program\n"));
         QVERIFY(writeFile(served + "/GLOBAL/data.bin", "private bytes of the player"));
         QCOMPARE(buildManifest(served, folder->filePath("server/files/manifest.bin")), QString());
-        QVERIFY(writeFile(folder->filePath("game/nfsw.exe"), "the game program"));
+        QVERIFY(writeFile(folder->filePath("game/nfsw.exe"), "#!/bin/sh\n# the game program\n"));
         QVERIFY(QDir().mkpath(folder->filePath("game/GLOBAL")));
         QVERIFY(writeFile(folder->filePath("secret/GLOBAL/data.bin"), "private bytes of the player"));
         QVERIFY(QFile::copy(folder->filePath("server/files/manifest.bin"), folder->filePath("secret/manifest.bin")));

@@ -372,9 +372,15 @@ private slots:
 #endif
         scene.server().setServerInfo(figures);
         QVERIFY(!desktop.shown.isEmpty());
-        QVERIFY(desktop.shown.last().text.startsWith("The game could not be started."));
+        // A damaged program is told apart before anything starts; the others fail in the start.
+        const bool damaged = fault == "not a program";
+        QVERIFY2(desktop.shown.last().text.startsWith(damaged ? "The game program " : "The game could not be started."),
+                 qPrintable(desktop.shown.last().text));
         QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
-        QCOMPARE(folder.logLines().filter("NFSW !! The game could not be started: ").size(), 1);
+        QCOMPARE(folder.logLines()
+                     .filter(damaged ? "NFSW !! The game program is not a Windows program: " : "NFSW !! The game could not be started: ")
+                     .size(),
+                 1);
         // The first supervision tick would come 10 s after the start.
         QTest::qWait(10500);
         QCOMPARE(folder.logLines().filter("change name window"), QStringList());

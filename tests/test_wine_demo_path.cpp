@@ -197,7 +197,8 @@ class TestWineDemoPath : public QObject
         process.setWorkingDirectory(folder);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(output, QIODevice::Append);
-        process.start(WineSession::program(), QStringList{program} + arguments);
+        // The launcher and the updater are 64-bit programs, followed here by their process.
+        process.start(WineSession::program64(), QStringList{program} + arguments);
     }
 
     void installPlayerFiles(const QString &folder)

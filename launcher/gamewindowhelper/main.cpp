@@ -1,12 +1,18 @@
-// tavrix-gamewindow.exe: the Linux launcher runs it through Wine inside the game's prefix, where
-// the game's windows are, and asks it for them with one request a line on standard input. Each
-// answer is one line on standard output that starts with the request's id:
+// tavrix-gamewindow.exe (64-bit) and tavrix-gamewindow32.exe (32-bit): the Linux launcher runs
+// the one of the game's kind through Wine inside the game's prefix, where the game's windows are,
+// and asks it for them with one request a line on standard input. Each answer is one line on
+// standard output that starts with the request's id:
 //   <id> find <process name> <window class>  ->  <id> window <handle>      (0: none)
 //   <id> title <handle> <max length>         ->  <id> title <title>
 //   <id> settitle <handle> <title>           ->  <id> ok | <id> failed
 //   anything else                            ->  <id> error <why>          (id "-" if unreadable)
 // Names are UTF-8 and titles 8-bit text of the system code page, all written as hexadecimal
 // digits, so any byte can pass; handles and lengths are decimal. It ends at the end of its input.
+//
+// With the argument --probe it reads nothing, writes the one line
+// "tavrix-gamewindow ready i386" or "tavrix-gamewindow ready x86_64" (the kind it was built as)
+// and exits with 0: that is how the launcher learns whether a Wine build runs programs of that
+// kind in a prefix.
 
 #include "win32gamewindow.h"
 
@@ -16,10 +22,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
+
+#if defined(__x86_64__)
+const char builtKind[] = "x86_64";
+#elif defined(__i386__)
+const char builtKind[] = "i386";
+#else
+#error "The window helper is built for i386 or x86_64"
+#endif
 
 const size_t longestRequest = 4096;
 const unsigned long longestTitle = 4096;
@@ -50,10 +66,11 @@ bool decimal(const std::string &text, unsigned long long limit, unsigned long lo
     return errno == 0 && value <= limit;
 }
 
-// Handle 0 is no window: Wine would answer for its desktop.
+// Handle 0 is no window: Wine would answer for its desktop. A 32-bit helper has no handle
+// beyond 32 bits, and cutting one short would name another window.
 bool windowHandle(const std::string &text, unsigned long long &value)
 {
-    return decimal(text, ~0ull, value) && value != 0;
+    return decimal(text, std::numeric_limits<ULONG_PTR>::max(), value) && value != 0;
 }
 
 int hexDigit(char digit)
@@ -182,10 +199,14 @@ bool readLine(std::string &line, bool &tooLong)
 
 } // namespace
 
-int wmain()
+int wmain(int argc, wchar_t **argv)
 {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    if (argc > 1 && std::wcscmp(argv[1], L"--probe") == 0) {
+        std::printf("tavrix-gamewindow ready %s\n", builtKind);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     std::string line;
     bool tooLong = false;
     while (readLine(line, tooLong)) {

@@ -36,6 +36,15 @@ bool isProgram(const QString &path)
     return file.isFile() && file.isExecutable();
 }
 
+// A path is taken as it is, a bare name is looked up on the search path; empty when neither
+// names an executable file.
+QString executable(const QString &program)
+{
+    if (!program.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(program);
+    return isProgram(program) ? QFileInfo(program).absoluteFilePath() : QString();
+}
+
 // Each build below folder keeps its wine in <build>/<below>.
 void addBuildsIn(QList<WineBuild> &builds, const QString &folder, const QString &nameFilter, const QString &below,
                  const QString &origin)
@@ -136,6 +145,27 @@ QString wineOverride()
     return qEnvironmentVariable("TAVRIX_WINE");
 }
 
+QString wineInEffect(QString &missing)
+{
+    QString chosen = wineOverride();
+    if (chosen.isEmpty())
+        chosen = loadWineChoice().program;
+    if (!chosen.isEmpty()) {
+        // The player asked for this build: another one could run the game in a way they did not choose.
+        const QString found = executable(chosen);
+        if (found.isEmpty())
+            missing = chosen;
+        return found;
+    }
+    for (const QString &name : {QStringLiteral("wine"), QStringLiteral("wine64")}) {
+        const QString found = executable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    missing = QStringLiteral("wine");
+    return QString();
+}
+
 QString usualWinePrefix()
 {
     const QString prefix = qEnvironmentVariable("WINEPREFIX");
@@ -145,4 +175,9 @@ QString usualWinePrefix()
 QString ownWinePrefix()
 {
     return launcherFolders().dataFolder + QStringLiteral("/wineprefix");
+}
+
+bool winePrefixExists(const QString &prefix)
+{
+    return QFileInfo(prefix + QStringLiteral("/system.reg")).isFile();
 }

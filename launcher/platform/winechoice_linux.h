@@ -30,8 +30,13 @@ QList<WineBuild> foundWineBuilds();
 
 // TAVRIX_WINE: when set it wins over the choice.
 QString wineOverride();
+// The Wine program the game runs with: TAVRIX_WINE, else the chosen build, else the system's
+// wine, else wine64. Empty when that is not there; missing then names what was looked for.
+QString wineInEffect(QString &missing);
 
 // WINEPREFIX, else ~/.wine, as Wine itself chooses.
 QString usualWinePrefix();
 // The prefix of the game's own, in the launcher's data folder.
 QString ownWinePrefix();
+// Whether Wine has made the prefix: its registry is written once it is complete.
+bool winePrefixExists(const QString &prefix);

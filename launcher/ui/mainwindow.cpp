@@ -14,6 +14,7 @@
 #include "programnames.h"
 #include "serverdata.h"
 #include "widgetdesktop.h"
+#include "winesettings.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -58,6 +59,7 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     ui->StatusFrame->setCurrentIndex(1);
     serverData = new ServerData(localData);
     changeLanguage(getSettingsLauncher(QStringLiteral("language")), false);
+    addWineSettings(ui->wineSettingsArea, localData);
     applyLaunchArguments();
     show();
     checkUpdaterPresence();

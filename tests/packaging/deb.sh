@@ -16,7 +16,8 @@ deb=${debs[0]}
 
 expected=(usr/games/Tavrix usr/share/applications/org.tavrix.Tavrix.desktop usr/share/metainfo/org.tavrix.Tavrix.metainfo.xml
           usr/share/icons/hicolor/scalable/apps/org.tavrix.Tavrix.svg usr/share/man/man6/Tavrix.6.gz
-          usr/share/doc/tavrix/copyright usr/share/doc/tavrix/changelog.Debian.gz usr/libexec/tavrix/tavrix-gamewindow.exe)
+          usr/share/doc/tavrix/copyright usr/share/doc/tavrix/changelog.Debian.gz usr/libexec/tavrix/tavrix-gamewindow.exe
+          usr/libexec/tavrix/tavrix-gamewindow32.exe)
 for size in 16 22 24 32 48 64 128 256 512; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/org.tavrix.Tavrix.png")
 done

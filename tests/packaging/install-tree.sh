@@ -9,7 +9,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(bin/Tavrix share/applications/org.tavrix.Tavrix.desktop share/metainfo/org.tavrix.Tavrix.metainfo.xml
           share/icons/hicolor/scalable/apps/org.tavrix.Tavrix.svg share/man/man6/Tavrix.6.gz
-          share/doc/tavrix/LICENSE share/doc/tavrix/copyright libexec/tavrix/tavrix-gamewindow.exe)
+          share/doc/tavrix/LICENSE share/doc/tavrix/copyright libexec/tavrix/tavrix-gamewindow.exe
+          libexec/tavrix/tavrix-gamewindow32.exe)
 sizes=(16 22 24 32 48 64 128 256 512)
 for size in "${sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/org.tavrix.Tavrix.png")

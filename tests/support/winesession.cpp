@@ -64,6 +64,13 @@ QString WineSession::program()
     return QStandardPaths::findExecutable(QStringLiteral("wine"));
 }
 
+QString WineSession::program64()
+{
+    const QString onSearchPath = QStandardPaths::findExecutable(QStringLiteral("wine64"));
+    // Debian keeps it off the search path, where its wine script finds it.
+    return onSearchPath.isEmpty() ? QStringLiteral("/usr/lib/wine/wine64") : onSearchPath;
+}
+
 QString WineSession::prefix() const
 {
     return qEnvironmentVariable("WINEPREFIX");

@@ -15,6 +15,9 @@ public:
     // Empty when Wine is installed, else why the test cannot run.
     static QString missing();
     static QString program();
+    // The loader of 64-bit programs: `wine` hands a 64-bit program to start.exe, in a process of
+    // its own, once Wine's 32-bit part is installed; started by this loader, it runs in its process.
+    static QString program64();
     QString prefix() const;
 
     // Creates the prefix; empty text on success, else what went wrong.

@@ -8,13 +8,14 @@ shift
 own=$(mktemp -d "${TMPDIR:-/tmp}/tavrix-wine.XXXXXX")
 trap 'WINEPREFIX=$own/prefix wineserver -k 2>/dev/null; rm -rf "$own"' EXIT
 
-"$(dirname "$0")/copy-prefix.sh" "$template" "$own/prefix"
 mkdir -p "$own/home" "$own/config" "$own/cache" "$own/data" "$own/state" "$own/run"
 chmod 700 "$own/run"
 # Wine names files in the Unix locale's encoding: without a UTF-8 one, no name outside ASCII.
 export LC_ALL=${LC_ALL:-C.UTF-8}
 export WINEPREFIX=$own/prefix HOME=$own/home XDG_CONFIG_HOME=$own/config XDG_CACHE_HOME=$own/cache \
     XDG_DATA_HOME=$own/data XDG_STATE_HOME=$own/state XDG_RUNTIME_DIR=$own/run WINEDEBUG=${WINEDEBUG:--all}
+# The prefix's user folders lead to the home just set.
+"$(dirname "$0")/copy-prefix.sh" "$template" "$own/prefix" || exit 1
 wine "$@"
 status=$?
 # The prefix's own server ends with its last program; waiting for it keeps the removal clean.

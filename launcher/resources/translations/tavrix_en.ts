@@ -579,4 +579,94 @@ Choose the game's own prefix in the launcher settings, or make this prefix anew,
         <translation>The server sent far more data than expected. Try again later; if it happens again, please tell the server staff.</translation>
     </message>
 </context>
+<context>
+    <name>WineSettings</name>
+    <message>
+        <source>Wine build:</source>
+        <translation>Wine build:</translation>
+    </message>
+    <message>
+        <source>Wine prefix:</source>
+        <translation>Wine prefix:</translation>
+    </message>
+    <message>
+        <source>Choose...</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>choose_wine_program</source>
+        <translation>Choose the Wine program (bin/wine of a Wine build)</translation>
+    </message>
+    <message>
+        <source>no_wine_chosen</source>
+        <translation>No Wine chosen</translation>
+    </message>
+    <message>
+        <source>no_wine_found</source>
+        <translation>No Wine found</translation>
+    </message>
+    <message>
+        <source>own_prefix_failed</source>
+        <translation>The game's own Wine prefix %1 could not be made (%2).
+Your previous prefix stays chosen. Install Wine or choose another Wine build, then choose the game's own prefix again.</translation>
+    </message>
+    <message>
+        <source>own_prefix_failed_said</source>
+        <translation>The game's own Wine prefix %1 could not be made (%2). Wine said:
+%3
+
+Your previous prefix stays chosen. Choose another Wine build, then choose the game's own prefix again.</translation>
+    </message>
+    <message>
+        <source>own_prefix_made</source>
+        <translation>The game's own Wine prefix %1 is ready: the game runs in it from now on.</translation>
+    </message>
+    <message>
+        <source>own_prefix_making</source>
+        <translation>Making the game's own Wine prefix (about a minute)</translation>
+    </message>
+    <message>
+        <source>own_prefix_no_wine</source>
+        <translation>The game's own Wine prefix cannot be made: Wine was not found (%1).
+Install Wine (Debian and Ubuntu: sudo apt-get install wine) or choose a Wine build above, then choose the game's own prefix again.</translation>
+    </message>
+    <message>
+        <source>wine_choice_not_saved</source>
+        <translation>The Wine choice could not be saved in %1: %2
+The previous choice stays. Make sure the launcher's settings folder can be written, then choose again.</translation>
+    </message>
+    <message>
+        <source>wine_exit_code</source>
+        <translation>exit code %1</translation>
+    </message>
+    <message>
+        <source>wine_not_a_program</source>
+        <translation>%1 is not a program that can be run.
+Choose the wine program in the bin folder of a Wine build.</translation>
+    </message>
+    <message>
+        <source>wine_origin_chosen</source>
+        <translation>chosen</translation>
+    </message>
+    <message>
+        <source>wine_origin_missing</source>
+        <translation>not found</translation>
+    </message>
+    <message>
+        <source>wine_origin_system</source>
+        <translation>system</translation>
+    </message>
+    <message>
+        <source>wine_prefix_own</source>
+        <translation>The game's own: %1</translation>
+    </message>
+    <message>
+        <source>wine_prefix_usual</source>
+        <translation>Your usual one: %1</translation>
+    </message>
+    <message>
+        <source>wine_timed_out</source>
+        <translation>no end within %1 minutes</translation>
+    </message>
+</context>
 </TS>

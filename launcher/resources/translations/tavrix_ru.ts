@@ -579,4 +579,94 @@ Arch: включите репозиторий [multilib] в /etc/pacman.conf, з
         <translation>Сервер прислал намного больше данных, чем ожидалось. Попробуйте позже; если ошибка повторится, сообщите администрации сервера.</translation>
     </message>
 </context>
+<context>
+    <name>WineSettings</name>
+    <message>
+        <source>Wine build:</source>
+        <translation>Сборка Wine:</translation>
+    </message>
+    <message>
+        <source>Wine prefix:</source>
+        <translation>Префикс Wine:</translation>
+    </message>
+    <message>
+        <source>Choose...</source>
+        <translation>Выбрать…</translation>
+    </message>
+    <message>
+        <source>choose_wine_program</source>
+        <translation>Выберите программу Wine (bin/wine сборки Wine)</translation>
+    </message>
+    <message>
+        <source>no_wine_chosen</source>
+        <translation>Wine не выбран</translation>
+    </message>
+    <message>
+        <source>no_wine_found</source>
+        <translation>Wine не найден</translation>
+    </message>
+    <message>
+        <source>own_prefix_failed</source>
+        <translation>Не удалось создать собственный префикс Wine для игры %1 (%2).
+Остаётся прежний префикс. Установите Wine или выберите другую сборку Wine, затем снова выберите собственный префикс игры.</translation>
+    </message>
+    <message>
+        <source>own_prefix_failed_said</source>
+        <translation>Не удалось создать собственный префикс Wine для игры %1 (%2). Wine сообщил:
+%3
+
+Остаётся прежний префикс. Выберите другую сборку Wine, затем снова выберите собственный префикс игры.</translation>
+    </message>
+    <message>
+        <source>own_prefix_made</source>
+        <translation>Собственный префикс Wine для игры %1 готов: теперь игра запускается в нём.</translation>
+    </message>
+    <message>
+        <source>own_prefix_making</source>
+        <translation>Создание собственного префикса Wine для игры (около минуты)</translation>
+    </message>
+    <message>
+        <source>own_prefix_no_wine</source>
+        <translation>Собственный префикс Wine для игры создать нельзя: Wine не найден (%1).
+Установите Wine (Debian и Ubuntu: sudo apt-get install wine) или выберите сборку Wine выше, затем снова выберите собственный префикс игры.</translation>
+    </message>
+    <message>
+        <source>wine_choice_not_saved</source>
+        <translation>Не удалось сохранить выбор Wine в %1: %2
+Остаётся прежний выбор. Убедитесь, что в папку настроек лаунчера можно писать, и выберите снова.</translation>
+    </message>
+    <message>
+        <source>wine_exit_code</source>
+        <translation>код выхода %1</translation>
+    </message>
+    <message>
+        <source>wine_not_a_program</source>
+        <translation>%1 — не программа, которую можно запустить.
+Выберите программу wine в папке bin сборки Wine.</translation>
+    </message>
+    <message>
+        <source>wine_origin_chosen</source>
+        <translation>выбран вами</translation>
+    </message>
+    <message>
+        <source>wine_origin_missing</source>
+        <translation>не найден</translation>
+    </message>
+    <message>
+        <source>wine_origin_system</source>
+        <translation>системный</translation>
+    </message>
+    <message>
+        <source>wine_prefix_own</source>
+        <translation>Собственный для игры: %1</translation>
+    </message>
+    <message>
+        <source>wine_prefix_usual</source>
+        <translation>Ваш обычный: %1</translation>
+    </message>
+    <message>
+        <source>wine_timed_out</source>
+        <translation>не закончил за %1 мин</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,5 @@
+#include "winesettings.h"
+
+void addWineSettings(QWidget *, LocalData *)
+{
+}
