@@ -194,6 +194,8 @@ void MainWindow::reportQuickGameEnd(const QString &exit)
     writeLog(QStringLiteral("NFSW !! The game ended %1 s after its start without showing its window (exit: %2)")
                  .arg(seconds, exit));
     writeGameOutput();
+    // The box says the game is not running: the status must not say otherwise behind it.
+    setLaunchStatus(QString());
     const QString lastWords = gameOutput ? maskedSecrets(gameOutput->lastLines(shownGameOutputLines)) : QString();
     if (lastWords.isEmpty())
         localData->showMessage(tr("game_ended_at_once_silent").arg(seconds, exit));
