@@ -1,6 +1,7 @@
 #include "gameoutputtail.h"
 
 #include "eventlog.h"
+#include "outputlines.h"
 
 #include <QProcess>
 
@@ -37,16 +38,7 @@ QByteArray GameOutputTail::wholeLines() const
 
 QString GameOutputTail::lastLines(int count) const
 {
-    QStringList lines;
-    for (QByteArray line : wholeLines().split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.trimmed().isEmpty())
-            lines.append(QString::fromLocal8Bit(line));
-    }
-    while (lines.size() > count)
-        lines.removeFirst();
-    return lines.join(QLatin1Char('\n'));
+    return lastOutputLines(outputLines(wholeLines()), count);
 }
 
 void GameOutputTail::writeToLog() const
@@ -59,10 +51,5 @@ void GameOutputTail::writeToLog() const
     writeLog(QStringLiteral("NFSW ## The game's last output (%1 of the %2 bytes it wrote):")
                  .arg(kept.size())
                  .arg(written));
-    for (QByteArray line : kept.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            writeLog(QStringLiteral("game output | ") + QString::fromLocal8Bit(line));
-    }
+    writeOutputLines(QStringLiteral("game output"), outputLines(kept));
 }

@@ -3,47 +3,11 @@
 #include "winechoice_linux.h"
 #include "wineprefix_linux.h"
 
-#include <QFileInfo>
-#include <QStandardPaths>
-
 #include <string.h>
 
 namespace {
 
 constexpr int accessViolation = -1073741819;
-
-// A path is taken as it is, a bare name is looked up on the search path; empty when neither
-// names an executable file.
-QString executable(const QString &program)
-{
-    if (!program.contains(QLatin1Char('/')))
-        return QStandardPaths::findExecutable(program);
-    const QFileInfo file(program);
-    return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
-}
-
-// The player's TAVRIX_WINE, else the build chosen in the settings, else the distribution's
-// wine, else a bare wine64. On failure missing names what was looked for.
-QString wineProgram(QString &missing)
-{
-    QString chosen = wineOverride();
-    if (chosen.isEmpty())
-        chosen = loadWineChoice().program;
-    if (!chosen.isEmpty()) {
-        // The player asked for this build: another one could run the game in a way they did not choose.
-        const QString found = executable(chosen);
-        if (found.isEmpty())
-            missing = chosen;
-        return found;
-    }
-    for (const QString &name : {QStringLiteral("wine"), QStringLiteral("wine64")}) {
-        const QString found = executable(name);
-        if (!found.isEmpty())
-            return found;
-    }
-    missing = QStringLiteral("wine");
-    return QString();
-}
 
 // Wine hands on the Win32 exit code cut to its low 8 bits. Of the codes the launcher knows,
 // 5 is what an access violation (C0000005) arrives as, and 250 is -6.
@@ -78,7 +42,7 @@ GameCommand gameCommand(const QString &gamePath, const QStringList &arguments)
         command.arguments = arguments;
         return command;
     }
-    const QString wine = wineProgram(command.missingProgram);
+    const QString wine = wineInEffect(command.missingProgram);
     if (wine.isEmpty())
         return command;
     command.program = command.wineProgram = wine;

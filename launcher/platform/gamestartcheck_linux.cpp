@@ -3,6 +3,7 @@
 #include "eventlog.h"
 #include "gamewindow_wine.h"
 #include "launcherfolders.h"
+#include "winechoice_linux.h"
 #include "winerun_linux.h"
 
 #include <QDir>
@@ -19,18 +20,12 @@ const QByteArray readyLine = QByteArrayLiteral("tavrix-gamewindow ready ");
 // A warm prefix answers in well under a second; a missing one is made by Wine first.
 constexpr int probeTimeoutMs = 60 * 1000;
 constexpr int prefixWorkTimeoutMs = 10 * 60 * 1000;
-constexpr int serverStopTimeoutMs = 10 * 1000;
 // Enough for every Wine build and prefix a player switches between.
 constexpr int mostRememberedChecks = 32;
 
 QString rememberedChecksPath()
 {
     return launcherFolders().cacheFolder + QStringLiteral("/wine-checked.txt");
-}
-
-bool prefixExists(const QString &prefix)
-{
-    return QFileInfo(prefix + QStringLiteral("/system.reg")).isFile();
 }
 
 // The file itself, and for a program its content as an upgrade leaves it.
@@ -81,13 +76,6 @@ void rememberCheck(const QByteArray &key)
     QSaveFile file(rememberedChecksPath());
     if (file.open(QIODevice::WriteOnly) && file.write(keys.join('\n') + '\n') > 0 && file.flush())
         file.commit();
-}
-
-// The Wine server of a Wine build lies beside its wine; the system's is on the search path.
-QString wineServerOf(const QString &wine)
-{
-    const QString beside = QFileInfo(wine).dir().filePath(QStringLiteral("wineserver"));
-    return QFileInfo(beside).isExecutable() ? beside : QStringLiteral("wineserver");
 }
 
 // What Wine said, as the player and the log are shown it.
@@ -150,7 +138,7 @@ GameStartCheck checkGameStart(const QString &gamePath, const GameStartProgress &
     if (rememberedChecks().contains(key))
         return check;
 
-    const bool newPrefix = !prefixExists(command.winePrefix);
+    const bool newPrefix = !winePrefixExists(command.winePrefix);
     if (newPrefix) {
         // Wine makes a missing prefix itself, but not the folders above it.
         QDir().mkpath(QFileInfo(command.winePrefix).path());
@@ -184,7 +172,7 @@ bool updateGamePrefix(const GameCommand &command, const GameStartProgress &progr
     progress(GameStartWork::UpdatingPrefix);
     // Wine looks at the prefix's stamp only when it starts the prefix's server: the one the
     // failed check left waiting is stopped (nothing else can run in this prefix).
-    runWine(wineServerOf(command.wineProgram), {QStringLiteral("-k")}, command.environment, serverStopTimeoutMs);
+    stopWineServer(command.wineProgram, command.environment);
     // Wine brings a prefix up to date only when its stamp differs from the Wine build's;
     // without the stamp every part is installed again, the missing half with the rest.
     QFile::remove(command.winePrefix + QStringLiteral("/.update-timestamp"));

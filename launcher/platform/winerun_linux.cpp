@@ -1,6 +1,8 @@
 #include "winerun_linux.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -8,6 +10,7 @@ namespace {
 
 // Enough for the lines that tell what went wrong; Wine can say much more.
 constexpr int keptOutputBytes = 16 * 1024;
+constexpr int serverStopTimeoutMs = 10 * 1000;
 
 } // namespace
 
@@ -54,4 +57,11 @@ WineRun runWine(const QString &wine, const QStringList &arguments, const QProces
         run.output.remove(0, run.output.size() - keptOutputBytes);
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return run;
+}
+
+void stopWineServer(const QString &wine, const QProcessEnvironment &environment)
+{
+    const QString beside = QFileInfo(wine).dir().filePath(QStringLiteral("wineserver"));
+    runWine(QFileInfo(beside).isExecutable() ? beside : QStringLiteral("wineserver"), {QStringLiteral("-k")},
+            environment, serverStopTimeoutMs);
 }

@@ -19,3 +19,7 @@ struct WineRun {
 // stays live; a run that outlasts timeoutMs is killed.
 WineRun runWine(const QString &wine, const QStringList &arguments, const QProcessEnvironment &environment,
                 int timeoutMs);
+
+// Ends the Wine server of the environment's prefix, and so whatever still runs there; the
+// server of a Wine build lies beside its wine, the system's is on the search path.
+void stopWineServer(const QString &wine, const QProcessEnvironment &environment);

@@ -4,24 +4,21 @@
 #include "eventlog.h"
 #include "gamestartcheck.h"
 #include "localdata.h"
+#include "outputlines.h"
 
 namespace {
 
 // The lines of Wine's words a box has room for; LOG.txt gets them all.
 constexpr int shownWineLines = 12;
 
-QString lastLines(const QString &text, int count)
+QString lastLines(const QString &words)
 {
-    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    while (lines.size() > count)
-        lines.removeFirst();
-    return lines.join(QLatin1Char('\n'));
+    return lastOutputLines(outputLines(words), shownWineLines);
 }
 
 void logWineWords(const QString &words)
 {
-    for (const QString &line : words.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        writeLog(QStringLiteral("wine output | ") + line);
+    writeOutputLines(QStringLiteral("wine output"), outputLines(words));
 }
 
 } // namespace
@@ -62,7 +59,7 @@ bool MainWindow::gameCanStart(const QString &gamePath)
             writeLog(QStringLiteral("NFSW !! The Wine prefix '%1' could not be brought up to date").arg(prefix));
             logWineWords(output);
             setLaunchStatus(QString());
-            localData->showMessage(tr("wine_prefix_update_failed").arg(prefix, lastLines(output, shownWineLines)));
+            localData->showMessage(tr("wine_prefix_update_failed").arg(prefix, lastLines(output)));
             return false;
         }
         writeLog(QStringLiteral("NFSW ## The Wine prefix '%1' is up to date").arg(prefix));
@@ -98,7 +95,7 @@ bool MainWindow::gameCanStart(const QString &gamePath)
     case GameStartCheck::PrefixStale:
         writeLog(QStringLiteral("NFSW !! The Wine prefix '%1' still cannot run programs after its update").arg(prefix));
         logWineWords(check.detail);
-        localData->showMessage(tr("wine_prefix_update_failed").arg(prefix, lastLines(check.detail, shownWineLines)));
+        localData->showMessage(tr("wine_prefix_update_failed").arg(prefix, lastLines(check.detail)));
         return false;
     case GameStartCheck::PrefixOtherKind:
         writeLog(QStringLiteral("NFSW !! The Wine prefix '%1' is made for other programs than this %2 game")
@@ -111,7 +108,7 @@ bool MainWindow::gameCanStart(const QString &gamePath)
                      .arg(check.command.wineProgram, kind, prefix));
         logWineWords(check.detail);
         localData->showMessage(
-            tr("wine_failed").arg(check.command.wineProgram, prefix, lastLines(check.detail, shownWineLines)));
+            tr("wine_failed").arg(check.command.wineProgram, prefix, lastLines(check.detail)));
         return false;
     }
     return false;

@@ -4,6 +4,7 @@
 #include "eventlog.h"
 #include "launcherfolders.h"
 #include "localdata.h"
+#include "outputlines.h"
 #include "winechoice_linux.h"
 #include "winerun_linux.h"
 
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSpacerItem>
-#include <QStandardPaths>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -28,7 +28,6 @@ constexpr int programRole = Qt::UserRole;
 constexpr int chooseRole = Qt::UserRole + 1;
 // Wine may wait for the player in its Mono and Gecko installers while it makes a prefix.
 constexpr int prefixMakingTimeoutMs = 10 * 60 * 1000;
-constexpr int serverStopTimeoutMs = 10 * 1000;
 // The lines of Wine's words a box has room for; LOG.txt gets them all.
 constexpr int shownWineLines = 12;
 
@@ -102,24 +101,6 @@ bool sameProgram(const QString &one, const QString &other)
         return true;
     const QString canonical = QFileInfo(one).canonicalFilePath();
     return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
-}
-
-QString lastLines(const QString &text, int count)
-{
-    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    while (lines.size() > count)
-        lines.removeFirst();
-    return lines.join(QLatin1Char('\n'));
-}
-
-// What a failed or stopped boot left running in the prefix ends with its server.
-void stopWineServer(const QString &wine, const QProcessEnvironment &environment)
-{
-    QString server = QFileInfo(wine).absolutePath() + QStringLiteral("/wineserver");
-    if (!QFileInfo(server).isExecutable())
-        server = QStandardPaths::findExecutable(QStringLiteral("wineserver"));
-    if (!server.isEmpty())
-        runWine(server, {QStringLiteral("-k")}, environment, serverStopTimeoutMs);
 }
 
 } // namespace
@@ -380,10 +361,10 @@ bool WineSettings::makeOwnPrefix()
     else
         end = tr("wine_exit_code").arg(run.exitCode);
     writeLog(QStringLiteral("Wine !! The game's own prefix %1 could not be made with %2: %3").arg(prefix, wine, end));
-    const QString said = QString::fromLocal8Bit(run.output).trimmed();
-    for (const QString &line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        writeLog(QStringLiteral("wine output | ") + line);
-    // A prefix Wine did not finish must not pass for made the next time.
+    const QStringList said = outputLines(run.output);
+    writeOutputLines(QStringLiteral("wine output"), said);
+    // A prefix Wine did not finish must not pass for made the next time: what the failed boot
+    // left running there ends with the prefix's server.
     if (run.started && isNew) {
         stopWineServer(wine, environment);
         QDir(prefix).removeRecursively();
@@ -391,7 +372,7 @@ bool WineSettings::makeOwnPrefix()
     if (said.isEmpty())
         localData->showMessage(tr("own_prefix_failed").arg(prefix, end));
     else
-        localData->showMessage(tr("own_prefix_failed_said").arg(prefix, end, lastLines(said, shownWineLines)));
+        localData->showMessage(tr("own_prefix_failed_said").arg(prefix, end, lastOutputLines(said, shownWineLines)));
     return false;
 }
 
