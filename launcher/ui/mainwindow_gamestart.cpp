@@ -44,6 +44,8 @@ bool MainWindow::gameCanStart(const QString &gamePath)
 {
     const GameStartProgress progress = [this](GameStartWork work) { showGameStartWork(work); };
     GameStartCheck check = checkGameStart(gamePath, progress);
+    // Whatever the check needs of the player next, it has ended.
+    setLaunchStatus(QString());
     const QString prefix = check.command.winePrefix;
     if (check.problem == GameStartCheck::PrefixStale) {
         writeLog(QStringLiteral("NFSW !! The Wine prefix '%1' cannot run programs with this Wine: it was made "
@@ -64,8 +66,8 @@ bool MainWindow::gameCanStart(const QString &gamePath)
         }
         writeLog(QStringLiteral("NFSW ## The Wine prefix '%1' is up to date").arg(prefix));
         check = checkGameStart(gamePath, progress);
+        setLaunchStatus(QString());
     }
-    setLaunchStatus(QString());
 
     const QString kind = programKindName(check.command.kind);
     switch (check.problem) {
