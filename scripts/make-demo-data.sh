@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the demo's server data and launcher folder from the built programs:
-#   DEMO/server    what the reference server serves (content, game files, manifest, archive)
+#   DEMO/server    what the reference server serves (content, game files, manifest, launcher update)
 #   DEMO/launcher  a portable launcher folder with Tavrix and a game folder that has one damaged file
 # Usage: make-demo-data.sh BUILD DEMO PORT
 set -euo pipefail
@@ -53,14 +53,17 @@ convert -size 760x300 gradient:'rgb(24,60,28)-rgb(17,23,19)' \
     -fill white -font DejaVu-Sans -pointsize 22 -annotate +40+130 'Sign in, verify your game and press PLAY.' \
     "$server/content/imageNews.png"
 
-# A launcher update signed with the demo key, laid out as the update host serves it.
-mkdir -p "$server/files/launcher" "$demo/update-contents"
+# A launcher update signed with the demo key, laid out as the update host serves it: in the
+# folder of this build's platform, for the version the demo server publishes (the one you run).
+platform=$(sed -n 's/^constexpr const char \*updatePlatform = "\(.*\)";$/\1/p' "$build/generated/buildsettings.h")
+update=$server/files/launcher/$platform
+mkdir -p "$update" "$demo/update-contents"
 cp "$build/launcher/Tavrix" "$build/updater/Updater" "$demo/update-contents/"
-rm -f "$server/files/launcher/launcherUpdate.zip"
-(cd "$demo/update-contents" && zip -qr "$server/files/launcher/launcherUpdate.zip" .)
+rm -f "$update/launcherUpdate.zip"
+(cd "$demo/update-contents" && zip -qr "$update/launcherUpdate.zip" .)
 rm -rf "$demo/update-contents"
 "$build/tools/signupdate/signupdate" sign "$(dirname "$0")/../tools/signupdate/demo-key/update-demo.key" \
-    "$server/files/launcher/launcherUpdate.zip" >/dev/null
+    "$update/launcherUpdate.zip" "$platform" "$version" "$channel" >/dev/null
 
 # The player's side: the launcher and a copy of the game with one damaged file.
 launcher=$demo/launcher

@@ -16,6 +16,7 @@ if [ ! -f "$archive" ]; then
     echo "Windows build and tests skipped: no dependency archive at $archive (scripts/build-windows-deps.sh builds one)"
     exit 0
 fi
-TAVRIX_HOST_BUILD_DIR=$top/build scripts/build-windows.sh
+# The Windows tests sign updates with the demo key: a demo build, by name.
+TAVRIX_HOST_BUILD_DIR=$top/build scripts/build-windows.sh --demo
 cd build-windows/build
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs, starts and uninstalls the Windows installer under Wine, in a Wine prefix, HOME and
-# XDG folders of its own (and an Xvfb of its own when DISPLAY is unset), and checks that the
-# uninstaller leaves nothing but the game folders the player made.
-#   scripts/test-windows-installer.sh INSTALLER
+# Installs, starts, self-updates and uninstalls the Windows installer under Wine, in a Wine
+# prefix, HOME and XDG folders of its own (and an Xvfb of its own when DISPLAY is unset), and
+# checks that the uninstaller leaves nothing but the game folders the player made. The update is
+# signed with the demo key by the Linux build's signupdate and served by its reference server.
+#   scripts/test-windows-installer.sh INSTALLER HOST_BUILD_DIR
 set -uo pipefail
-if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-    echo "usage: $0 INSTALLER (the .exe that scripts/make-windows-installer.sh wrote)" >&2
+if [ $# -ne 2 ] || [ ! -f "$1" ] || [ ! -x "$2/tools/signupdate/signupdate" ] || [ ! -x "$2/tools/refserver/refserver" ]; then
+    echo "usage: $0 INSTALLER (the .exe that scripts/make-windows-installer.sh wrote) HOST_BUILD_DIR (a Linux build with signupdate and refserver)" >&2
     exit 2
 fi
 installer=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+hostBuild=$(cd "$2" && pwd)
+demoKey=$(cd "$(dirname "$0")/.." && pwd)/tools/signupdate/demo-key/update-demo.key
 started=$(date +%s.%N)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrix-installer-test.XXXXXX")
@@ -24,8 +27,10 @@ mkdir -p "$TMPDIR" "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 xvfbPid=
+serverPid=
 cleanup() {
     wineserver -k 2>/dev/null
+    [ -n "$serverPid" ] && kill "$serverPid" 2>/dev/null && wait "$serverPid" 2>/dev/null
     [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null && wait "$xvfbPid" 2>/dev/null
     rm -rf "$work"
 }
@@ -83,6 +88,24 @@ linkStartsIn() {
 }
 windowShown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 treeSums() { (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum); }
+# launcherFiles.txt as the uninstaller reads it: "\" separators, CRLF, ASCII, sorted.
+listLines() { tr -d '\r' <"$instdir/launcherFiles.txt"; }
+listWellFormed() {
+    ! LC_ALL=C grep -q -v $'^[ -~]*\r$' "$instdir/launcherFiles.txt" && listLines | LC_ALL=C sort -c 2>/dev/null &&
+        ! listLines | grep -q /
+}
+listed() { listLines | grep -qxF "$1"; }
+# Right after an install: the list names every file of the folder but the uninstaller and itself.
+listIsInstalledFiles() {
+    diff <(listLines) <(cd "$instdir" && find . -type f ! -path ./Uninstall.exe ! -path ./launcherFiles.txt -printf '%P\n' |
+        tr / '\\' | LC_ALL=C sort) >&2
+}
+waitFor() { # SECONDS COMMAND...: true once COMMAND is
+    local tries=$(($1 * 10))
+    shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
 
 timeout 120 wineboot -i >/dev/null 2>&1
 timed "boot the Wine prefix"
@@ -112,9 +135,23 @@ check "installed into drive_c/users/$user/AppData/Local/Programs/Tavrix" \
     sameFile "$instdir/Tavrix.exe" "$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Tavrix/Tavrix.exe"
 check "Start-menu shortcut made" exists "$startMenuLink"
 check "/DESKTOP=0 makes no desktop shortcut" missing "$desktopLink"
+check "launcherFiles.txt is CRLF, ASCII, sorted, with \\ separators" listWellFormed
+check "launcherFiles.txt lists exactly the installed files" listIsInstalledFiles
+# Installed over a copy whose list names a file the installer lacks (as after an update): the
+# listed files go first, so none stays behind unlisted.
+mkdir -p "$instdir/extras"
+echo "added by an update" >"$instdir/extras/added.txt"
+{ listLines; echo 'extras\added.txt'; } | LC_ALL=C sort | sed 's/$/\r/' >"$work/list" && mv "$work/list" "$instdir/launcherFiles.txt"
+install /DESKTOP=0
+status=$?
+check "install over an installed copy (exit status $status)" [ $status -eq 0 ]
+check "installing over a copy removes a file that only its list named" missing "$instdir/extras"
+check "the new launcherFiles.txt lists exactly the installed files" listIsInstalledFiles
+# Without its list the uninstaller removes what its installer put in place.
+rm "$instdir/launcherFiles.txt"
 wine "$instdir/Uninstall.exe" /S
 waitForWine
-check "uninstall removes the whole folder when the player added nothing" missing "$instdir"
+check "uninstall without launcherFiles.txt removes the whole folder when the player added nothing" missing "$instdir"
 check "uninstall removes the Start-menu shortcut" missing "$startMenuLink"
 check "uninstall removes the uninstall key" keyAbsent
 timed "install and uninstall, no desktop link"
@@ -127,6 +164,7 @@ for file in Tavrix.exe Updater.exe Uninstall.exe Qt5Core.dll Qt5Widgets.dll libs
     platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll licenses/Qt.txt; do
     check "installed $file" exists "$instdir/$file"
 done
+check "launcherFiles.txt lists exactly the installed files" listIsInstalledFiles
 check "Start-menu shortcut made" exists "$startMenuLink"
 check "desktop shortcut made" exists "$desktopLink"
 check "Start-menu shortcut starts in the install folder" linkStartsIn "$startMenuLink" "$windowsInstdir"
@@ -168,6 +206,65 @@ wineserver -k
 waitForWine
 timed "refused while running"
 
+# A self-update of the installed copy: the installed files with some bytes changed and a new file
+# in a new folder, published for windows-x86_64 as a newer version and signed with the demo key.
+# The per-user files never travel in an archive.
+read -r installedVersion releaseType < <(strings -n 1 -e l "$instdir/Tavrix.exe" | grep -x -A1 ProductVersion | sed -n 2p)
+IFS=. read -r major minor patch <<<"$installedVersion"
+newVersion=$major.$minor.$((patch + 1))
+host=$work/update-host
+published=$host/files/launcher/windows-x86_64
+newBuild=$work/new-build
+mkdir -p "$published" "$newBuild/extras"
+originalList=$(listLines)
+while IFS= read -r file; do
+    [ "$file" = portable ] && continue
+    mkdir -p "$newBuild/$(dirname "${file//\\//}")"
+    cp "$instdir/${file//\\//}" "$newBuild/${file//\\//}"
+done <<<"$originalList"
+printf 'UPDATED' | dd of="$newBuild/licenses/Qt.txt" bs=1 seek=10 conv=notrunc status=none
+printf 'This file came with the update.\r\n' >"$newBuild/extras/update-marker.txt"
+(cd "$newBuild" && zip -qr "$published/launcherUpdate.zip" .)
+"$hostBuild/tools/signupdate/signupdate" sign "$demoKey" "$published/launcherUpdate.zip" windows-x86_64 "$newVersion" "$releaseType" >/dev/null
+check "signupdate published the update for windows-x86_64 $newVersion $releaseType" exists "$published/launcherUpdate.txt.sig"
+"$hostBuild/tools/refserver/refserver" --data "$host" >"$work/refserver-port.txt" 2>"$work/refserver-log.txt" &
+serverPid=$!
+waitFor 10 grep -q '^PORT ' "$work/refserver-port.txt"
+url=http://127.0.0.1:$(awk '{print $2}' "$work/refserver-port.txt")
+timed "make and publish the update"
+
+rm -f "$instdir/LOG.txt"
+(cd "$instdir" && timeout 180 wine "$instdir/Updater.exe" --update-url "$url/files/launcher/") >"$work/updater-output.txt" 2>&1
+status=$?
+check "the installed Updater.exe installs the update (exit status $status)" [ $status -eq 0 ]
+[ $status -eq 0 ] || { cat "$work/updater-output.txt"; cat "$instdir/UpdaterLOG.txt"; } 2>/dev/null
+for file in launcherUpdate.txt launcherUpdate.txt.sig launcherUpdate.zip; do
+    check "the updater fetched windows-x86_64/$file" grep -qF "GET /files/launcher/windows-x86_64/$file -> 200" "$work/refserver-log.txt"
+done
+check "the update changed the bytes of licenses/Qt.txt" equal "$(sha256sum <"$instdir/licenses/Qt.txt")" "$(sha256sum <"$newBuild/licenses/Qt.txt")"
+check "the update added extras/update-marker.txt" exists "$instdir/extras/update-marker.txt"
+check "the uninstall entry's DisplayVersion is $newVersion" equal "$(keyValue DisplayVersion)" "$newVersion"
+check "launcherFiles.txt lists the file the update added" listed 'extras\update-marker.txt'
+check "launcherFiles.txt still lists every installed file" \
+    equal "$(comm -23 <(echo "$originalList") <(listLines | LC_ALL=C sort))" ""
+check "launcherFiles.txt after the update is CRLF, ASCII, sorted, with \\ separators" listWellFormed
+check "the updater started the new launcher" waitFor 60 grep -q "^Init ## Version: " "$instdir/LOG.txt"
+backupGone() { missing "$instdir/launcherUpdate.backup"; }
+if waitFor 30 backupGone; then
+    check "launcherUpdate.backup is gone once the new launcher has started" backupGone
+else
+    # At the latest the next start of the launcher removes it.
+    wineserver -k
+    waitForWine
+    rm -f "$instdir/LOG.txt"
+    wine start "$(winepath -w "$startMenuLink")" -d http://127.0.0.1:1 >/dev/null 2>&1
+    waitFor 60 grep -q "^Init ## Version: " "$instdir/LOG.txt"
+    check "launcherUpdate.backup is gone after the next start of the launcher" waitFor 30 backupGone
+fi
+wineserver -k
+waitForWine
+timed "self-update under Wine"
+
 # The player's game inside and beside the launcher folder, with names the launcher uses too.
 for game in "$instdir/Game" "$programs/Game"; do
     mkdir -p "$game/platforms" "$game/launcherUpdate.staging"
@@ -184,6 +281,9 @@ touch "$instdir/news.png" "$instdir/launcherUpdate.zip"
 mkdir -p "$instdir/launcherUpdate.staging/platforms"
 touch "$instdir/launcherUpdate.staging/Tavrix.exe" "$instdir/launcherUpdate.staging/platforms/qwindows.dll"
 check "the launcher wrote settings.xml" exists "$instdir/settings.xml"
+# Lines the uninstaller must not follow: out of its folder, absolute, from the drive's root, a wildcard.
+printf '%s\r\n' '..\Game\nfsw.exe' "$windowsInstdir\\Game\\settings.xml" '\Game\LOG.txt' 'Game\*' 'Game\..\Game\nfsw.exe' \
+    >>"$instdir/launcherFiles.txt"
 
 wine "$instdir/Uninstall.exe" /S
 waitForWine
@@ -193,6 +293,7 @@ check "the game folders are untouched" equal "$after" "$before"
 leftovers=$(cd "$programs" && find . -mindepth 1 ! -path ./Game ! -path './Game/*' \
     ! -path ./Tavrix ! -path ./Tavrix/Game ! -path './Tavrix/Game/*')
 check "nothing else is left in the install folder${leftovers:+: $(tr '\n' ' ' <<<"$leftovers")}" equal "$leftovers" ""
+check "uninstall removes the folder the update added" missing "$instdir/extras"
 check "uninstall removes the Start-menu shortcut" missing "$startMenuLink"
 check "uninstall removes the desktop shortcut" missing "$desktopLink"
 check "uninstall removes the uninstall key" keyAbsent

@@ -1,6 +1,6 @@
-// Runs the launcher's update check against a given content host and answers Yes, so a
-// test can watch the process end and the updater start. The folder it is started in stands for
-// the launcher's folder.
+// Runs the launcher's update check against a given content host and, when a second argument
+// is given, update folder address, and answers Yes, so a test can watch the process end and the
+// updater start. The folder it is started in stands for the launcher's folder.
 #include "launcherfolders.h"
 #include "localdata.h"
 #include "scripteddesktop.h"
@@ -18,7 +18,10 @@ int main(int argc, char *argv[])
     desktop.answers.enqueue(true);
     LocalData localData(&desktop);
     ServerData serverData(&localData);
-    serverData.customHost = QCoreApplication::arguments().value(1);
+    const QStringList arguments = QCoreApplication::arguments();
+    serverData.customHost = arguments.value(1);
+    if (arguments.size() > 2)
+        serverData.updateFolderUrl = arguments.at(2);
     serverData.CheckUpdate();
     return 3;
 }

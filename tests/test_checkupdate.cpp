@@ -11,9 +11,10 @@
 #include "serverdata.h"
 #include "testfolder.h"
 #include "updatefolder.h"
+#include "updateoutcomerecord.h"
 
+#include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLockFile>
 #include <QProcess>
 #include <QTranslator>
@@ -72,6 +73,60 @@ QByteArray channel(const QByteArray &name, const QByteArray &version, const QByt
     return "<" + name + "><last_version>" + version + "</last_version><change_list>" + changes + "</change_list></"
            + name + ">";
 }
+
+// A statement as the updater fetches it; only its bytes matter here. `archive` stands for the
+// archive's digest, so that a republished update of the same version differs.
+QByteArray statement(const QByteArray &version, char archive = 'a')
+{
+    return "Tavrix launcher update 1\nproduct: Tavrix\nplatform: " + QByteArray(BuildSettings::updatePlatform)
+           + "\nversion: " + version + "\nrelease: Beta\nsize: 1024\nsha256: " + QByteArray(64, archive) + "\n";
+}
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// launcherUpdate.outcome as the updater writes it.
+QByteArray outcomeRecord(const QByteArray &version, const QByteArray &statementBytes, const QByteArray &result,
+                         const QByteArray &reason, bool reported = false)
+{
+    return "{\"version\": \"" + version + "\", \"statement\": \"" + sha256(statementBytes) + "\", \"result\": \""
+           + result + "\", \"reason\": \"" + reason + "\", \"reported\": " + (reported ? "true" : "false") + "}\n";
+}
+
+// A backup folder as a finished replacement leaves it: the old launcher's files, in folders too.
+void writeBackup(const QString &launcherFolder)
+{
+    const QString backup = UpdateFolder::backupPath(launcherFolder);
+    QVERIFY(writeFile(backup + '/' + updaterProgramName(), "old updater"));
+    QVERIFY(writeFile(backup + "/platforms/qwindows.dll", "old plugin"));
+}
+
+#ifndef Q_OS_WIN
+// The master service cannot be reached: its failure comes after the updater was looked for.
+const QString masterServiceFailed = "Init !! Master-service connection failed";
+
+// Starts the real launcher in folder and ends it once start-up has gone past the updater; the
+// lines of its log. Direct mode against a closed port of loopback: no update check, no
+// request leaves the machine.
+QStringList startLauncherPastTheUpdater(const QString &program, const TestFolder &folder)
+{
+    QFile::remove(folder.filePath("LOG.txt"));
+    QProcess launcher;
+    launcher.setWorkingDirectory(folder.path());
+    launcher.setProcessEnvironment(programEnvironment());
+    launcher.setStandardOutputFile(QProcess::nullDevice());
+    launcher.setStandardErrorFile(QProcess::nullDevice());
+    launcher.start(program, {"-d", "http://127.0.0.1:1"});
+    // The callers look for the line: a launcher that never got there shows in what it logged.
+    if (launcher.waitForStarted())
+        (void)QTest::qWaitFor([&] { return folder.logLines().contains(masterServiceFailed); }, 20000);
+    launcher.kill();
+    launcher.waitForFinished();
+    return folder.logLines();
+}
+#endif
 
 } // namespace
 
@@ -258,6 +313,221 @@ private slots:
                                                 "To get the new version, reinstall the launcher."));
     }
 
+    // The updater's last outcome is logged at the next start, once; only a refusal stays on
+    // record. A record that cannot be read goes without a word.
+    void lastUpdateOutcomeIsLoggedOnce_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("kept");
+        const QByteArray refused = statement("2.4.0");
+        QTest::newRow("installed") << outcomeRecord("2.4.2", statement("2.4.2"), "installed", "")
+                                   << "Init ## Last launcher update: 2.4.2 installed" << false;
+        QTest::newRow("refused")
+            << outcomeRecord("2.4.0", refused, "refused", "Its version 2.4.0 is not newer than this launcher's 2.4.1.")
+            << "Init ## Last launcher update: 2.4.0 refused: Its version 2.4.0 is not newer than this launcher's 2.4.1."
+            << true;
+        QTest::newRow("failed") << outcomeRecord("2.4.2", statement("2.4.2"), "failed", "The download stopped.")
+                                << "Init ## Last launcher update: 2.4.2 failed: The download stopped." << false;
+        QTest::newRow("a reason of two lines stays one line")
+            << outcomeRecord("2.4.2", statement("2.4.2"), "failed", "The disk is full.\\nFree some room.")
+            << "Init ## Last launcher update: 2.4.2 failed: The disk is full.\\nFree some room." << false;
+        QTest::newRow("a refusal reported before")
+            << outcomeRecord("2.4.0", refused, "refused", "Not newer.", true) << "" << true;
+        QTest::newRow("not JSON") << QByteArray("{\"version\": \"2.4.2\", \"resu") << "" << false;
+        QTest::newRow("an unknown result") << outcomeRecord("2.4.2", statement("2.4.2"), "maybe", "") << "" << false;
+        QTest::newRow("no statement digest")
+            << QByteArray("{\"version\": \"2.4.2\", \"statement\": \"\", \"result\": \"installed\", \"reason\": \"\"}")
+            << "" << false;
+    }
+    void lastUpdateOutcomeIsLoggedOnce()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, line);
+        QFETCH(bool, kept);
+        TestFolder folder;
+        const QString path = UpdateOutcomeRecord::path(folder.path());
+        QVERIFY(writeFile(path, record));
+
+        for (const QStringList &expected : {line.isEmpty() ? QStringList() : QStringList{line}, QStringList()}) {
+            QFile::remove("LOG.txt");
+            reportLastUpdateOutcome();
+            QCOMPARE(folder.logLines(), expected);
+            QCOMPARE(QFileInfo::exists(path), kept);
+        }
+        if (kept) {
+            UpdateOutcomeRecord stays;
+            QVERIFY(UpdateOutcomeRecord::read(folder.path(), &stays));
+            QVERIFY(stays.reported);
+            QCOMPARE(stays.result, UpdateOutcomeRecord::Refused);
+            QCOMPARE(stays.statement, QString(sha256(statement("2.4.0"))));
+        }
+    }
+
+    // A refused update is not offered again while the server publishes the same statement; a
+    // new statement, or none that can be fetched, is offered as before.
+    void refusedUpdateIsNotOfferedAgain_data()
+    {
+        QTest::addColumn<QByteArray>("result");
+        QTest::addColumn<QByteArray>("recorded");
+        QTest::addColumn<QByteArray>("published");
+        // After the two lines of every offer; "%1" is the statement's address, and the last
+        // line is compared up to its end as given.
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("statementRequests");
+        const QByteArray refused = statement("2.4.2");
+        const QString notFetched = "CheckUpdate | launcherUpdate.txt could not be fetched: ";
+        QTest::newRow("the same statement still published")
+            << QByteArray("refused") << refused << refused
+            << QStringList{"CheckUpdate | The update to 2.4.2 was refused before (The archive does not match its "
+                           "statement.); it is offered again once the server publishes another"}
+            << false << 1;
+        QTest::newRow("republished with another archive")
+            << QByteArray("refused") << refused << statement("2.4.2", 'b') << QStringList() << true << 1;
+        QTest::newRow("no statement published")
+            << QByteArray("refused") << refused << QByteArray()
+            << QStringList{notFetched + "Error transferring %1 - server replied: Not Found"} << true << 1;
+        const QByteArray huge = refused + QByteArray(4096, '#');
+        QTest::newRow("a statement past 4096 bytes")
+            << QByteArray("refused") << huge << huge
+            << QStringList{"Network !! %1 sent more than 4 KiB, the limit for launcherUpdate.txt: the reply was dropped.",
+                           notFetched}
+            << true << 1;
+        QTest::newRow("a failed update is offered again at once")
+            << QByteArray("failed") << refused << refused << QStringList() << true << 0;
+    }
+    void refusedUpdateIsNotOfferedAgain()
+    {
+        QFETCH(QByteArray, result);
+        QFETCH(QByteArray, recorded);
+        QFETCH(QByteArray, published);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, asked);
+        QFETCH(int, statementRequests);
+        TestFolder folder;
+        const QString data = folder.filePath("server");
+        QVERIFY(writeFile(data + "/content/launcher.xml", "<launcher>" + channel("Beta", "2.4.2", "Mended") + "</launcher>"));
+        const QString statementPath = "/files/" + QString(BuildSettings::updatePlatform) + "/launcherUpdate.txt";
+        if (!published.isEmpty())
+            QVERIFY(writeFile(data + statementPath, published));
+        QVERIFY(writeFile(UpdateOutcomeRecord::path(folder.path()),
+                          outcomeRecord("2.4.2", recorded, result, "The archive does not match its statement.")));
+        RefServerProcess server(data);
+        ScriptedDesktop desktop;
+        LocalData localData(&desktop);
+        ServerData serverData(&localData);
+        serverData.customHost = server.url();
+        serverData.updateFolderUrl = server.url() + "/files/";
+        settingsMap.insert("auto_check_update", "1");
+        QFile::remove("LOG.txt");
+
+        serverData.CheckUpdate();
+
+        QStringList expected{"CheckUpdate", "CheckUpdate() | New Beta version 2.4.2 found"};
+        for (const QString &line : lines)
+            expected.append(line.arg(server.url() + statementPath));
+        QStringList logged = folder.logLines();
+        QVERIFY2(logged.size() == expected.size(), qPrintable(logged.join('\n')));
+        QVERIFY2(logged.last().startsWith(expected.last()), qPrintable(logged.last()));
+        logged.removeLast();
+        expected.removeLast();
+        QCOMPARE(logged, expected);
+        QCOMPARE(desktop.texts(),
+                 asked ? QStringList{"New Beta version 2.4.2 found. Update?\nMended"} : QStringList());
+        int asks = 0;
+        for (const QJsonValue &request : server.requests())
+            asks += request["path"].toString() == statementPath;
+        QCOMPARE(asks, statementRequests);
+    }
+
+    // The launcher ends its check by itself, and the updater is not started.
+    void refusedUpdateDoesNotStartTheUpdater()
+    {
+        TestFolder folder;
+        const QString data = folder.filePath("server");
+        QVERIFY(writeFile(data + "/content/launcher.xml", "<launcher>" + channel("Beta", "2.4.2", "x") + "</launcher>"));
+        QVERIFY(writeFile(data + "/files/" + BuildSettings::updatePlatform + "/launcherUpdate.txt", statement("2.4.2")));
+        QVERIFY(writeFile(UpdateOutcomeRecord::path(folder.path()),
+                          outcomeRecord("2.4.2", statement("2.4.2"), "refused", "Its signature does not verify.", true)));
+        QVERIFY(writeFile(folder.filePath(updaterProgramName()), "#!/bin/sh\ntouch updater-started\n", true));
+        RefServerProcess server(data);
+
+        QProcess harness;
+        harness.setWorkingDirectory(folder.path());
+        harness.setStandardOutputFile(QProcess::nullDevice());
+        harness.setStandardErrorFile(QProcess::nullDevice());
+        harness.start(CHECKUPDATE_HARNESS, {server.url(), server.url() + "/files/"});
+        QVERIFY(harness.waitForFinished(15000));
+        QCOMPARE(harness.exitCode(), 3);
+        QVERIFY(folder.logLines().contains("CheckUpdate | The update to 2.4.2 was refused before (Its signature does "
+                                           "not verify.); it is offered again once the server publishes another"));
+        QVERIFY(!QFileInfo::exists(folder.filePath("updater-started")));
+    }
+
+    // The backup of a finished update goes as soon as nothing holds it; a replacement's journal
+    // keeps it for the replacement.
+    void finishedUpdateBackupIsRemovedOnceFree_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("nothing holds it") << "";
+        QTest::newRow("the updater still holds the lock") << "lock";
+        QTest::newRow("a file still in use") << "file";
+        QTest::newRow("a replacement's journal") << "journal";
+    }
+    void finishedUpdateBackupIsRemovedOnceFree()
+    {
+        QFETCH(QString, holder);
+        TestFolder folder;
+        writeBackup(folder.path());
+        const QString backup = UpdateFolder::backupPath(folder.path());
+        QLockFile updaterLock(UpdateFolder::lockPath(folder.path()));
+        if (holder == "lock")
+            QVERIFY(updaterLock.tryLock(0));
+        if (holder == "journal")
+            QVERIFY(writeFile(UpdateFolder::journalPath(folder.path()), "a replacement under way"));
+        // Windows keeps the files of a running program; elsewhere a folder that refuses the
+        // removal of its files stands in for that.
+#ifdef Q_OS_WIN
+        QFile inUse(backup + "/platforms/qwindows.dll");
+        if (holder == "file")
+            QVERIFY(inUse.open(QIODevice::ReadOnly));
+#else
+        const QString lockedFolder = backup + "/platforms";
+        if (holder == "file") {
+            if (::geteuid() == 0)
+                QSKIP("root may remove files from any folder");
+            QVERIFY(QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+#endif
+        QFile::remove("LOG.txt");
+
+        removeFinishedUpdateBackup();
+
+        if (holder.isEmpty()) {
+            QVERIFY(!isPresent(backup));
+            QVERIFY(folder.logLines().isEmpty());
+            return;
+        }
+        // Held: tried again, and still there.
+        QTest::qWait(1500);
+        QVERIFY(QFileInfo::exists(backup + "/platforms/qwindows.dll"));
+        if (holder == "journal")
+            return;
+        updaterLock.unlock();
+#ifdef Q_OS_WIN
+        inUse.close();
+#else
+        if (holder == "file")
+            QVERIFY(QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                            | QFileDevice::ExeOwner));
+#endif
+        QVERIFY(QTest::qWaitFor([&] { return !isPresent(backup); }, 5000));
+        // The launcher let go of the lock again.
+        QVERIFY(!isPresent(UpdateFolder::lockPath(folder.path())));
+        QVERIFY(folder.logLines().isEmpty());
+    }
+
     // What a killed updater left, the launcher puts right at its start: all old files, or all
     // new once the launcher program is new, even when the updater itself is what is missing.
     void interruptedUpdateIsPutRightAtStart_data()
@@ -339,30 +609,39 @@ private slots:
         // The real launcher in the old one's place, which the update had not reached yet.
         const QString program = placeProgram(TAVRIX_BINARY, folder.path());
 
-        QProcess launcher;
-        launcher.setWorkingDirectory(folder.path());
-        launcher.setProcessEnvironment(programEnvironment());
-        launcher.setStandardOutputFile(QProcess::nullDevice());
-        launcher.setStandardErrorFile(QProcess::nullDevice());
-        // Direct mode against a closed port of loopback: no update check, no request leaves the machine.
-        launcher.start(program, {"-d", "http://127.0.0.1:1"});
-        QVERIFY(launcher.waitForStarted());
+        const QStringList lines = startLauncherPastTheUpdater(program, folder);
+
         const QString line = "Init ## Interrupted launcher update undone, the previous launcher is kept";
-        QElapsedTimer timer;
-        timer.start();
-        // The master service cannot be reached: its failure comes after the updater was looked for.
-        const QString later = "Init !! Master-service connection failed";
-        while (!folder.logLines().contains(later) && timer.elapsed() < 20000)
-            QTest::qWait(50);
-        launcher.kill();
-        launcher.waitForFinished();
-        const QStringList lines = folder.logLines();
         QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
         QVERIFY(!lines.contains("Init !! Updater executable is missing."));
-        QVERIFY(lines.contains(later));
-        QVERIFY(lines.indexOf(line) < lines.indexOf(later));
+        QVERIFY(lines.contains(masterServiceFailed));
+        QVERIFY(lines.indexOf(line) < lines.indexOf(masterServiceFailed));
         QCOMPARE(update.state(launcherProgramName()), QByteArray("all old"));
         QCOMPARE(QFileInfo(program).size(), QFileInfo(TAVRIX_BINARY).size());
+    }
+
+    // The real launcher, started after an update: one line about it, and the backup gone.
+    void launcherStartReportsTheLastUpdateAndRemovesItsBackup()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (the test suite runs under xvfb-run)");
+        if (!BuildSettings::selfUpdate)
+            QSKIP("a launcher that does not update itself leaves updates to the package manager");
+        TestFolder folder;
+        const QString program = placeProgram(TAVRIX_BINARY, folder.path());
+        QVERIFY(writeFile(folder.filePath(updaterProgramName()), "#!/bin/sh\n", true));
+        QVERIFY(writeFile(UpdateOutcomeRecord::path(folder.path()),
+                          outcomeRecord("2.4.2", statement("2.4.2"), "installed", "")));
+        writeBackup(folder.path());
+        const QString line = "Init ## Last launcher update: 2.4.2 installed";
+
+        for (int start = 0; start < 2; ++start) {
+            const QStringList lines = startLauncherPastTheUpdater(program, folder);
+            QVERIFY2(lines.contains(masterServiceFailed), qPrintable(lines.join('\n')));
+            QCOMPARE(lines.count(line), start == 0 ? 1 : 0);
+            QVERIFY(!QFileInfo::exists(UpdateOutcomeRecord::path(folder.path())));
+            QVERIFY(!isPresent(UpdateFolder::backupPath(folder.path())));
+        }
     }
 #endif
 };

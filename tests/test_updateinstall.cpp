@@ -9,6 +9,7 @@
 #include "updatesigning.h"
 #include "zipwriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,23 +127,6 @@ QVector<ZipEntry> goodUpdate()
         {"sub/deeper/a.txt", "new a"},
         {"empty/", QByteArray(), zipDirectory},
     };
-}
-
-QByteArray demoPublicKey()
-{
-    QByteArray output;
-    UpdateSigning::run({"public-key", UpdateSigning::demoKeyPath()}, &output);
-    return output.trimmed();
-}
-
-QByteArray signatureOf(const QString &archivePath, const QString &keyPath)
-{
-    if (!UpdateSigning::sign(keyPath, archivePath))
-        return QByteArray();
-    QFile file(archivePath + ".sig");
-    const QByteArray signature = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    file.remove();
-    return signature;
 }
 
 } // namespace
@@ -557,57 +541,75 @@ private slots:
         QCOMPARE(snapshotOf(launcher.root.path()), before);
     }
 
-    void onlyASignedArchiveIsInstalled_data()
+    // The archive's size and SHA-256, taken as it downloaded, must be the statement's.
+    void onlyTheDescribedArchiveIsInstalled_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("archive changed after signing") << "tamper";
-        QTest::newRow("signed with another key") << "other key";
-        QTest::newRow("signature cut short") << "short";
-        QTest::newRow("no signature") << "empty";
+        QTest::newRow("as described") << "";
+        QTest::newRow("one byte more") << "size";
+        QTest::newRow("another digest") << "digest";
     }
 
-    void onlyASignedArchiveIsInstalled()
+    void onlyTheDescribedArchiveIsInstalled()
     {
         QFETCH(QString, damage);
         LauncherFolder launcher;
-        const QByteArray publicKey = demoPublicKey();
-        QCOMPARE(publicKey.size(), 64);
         QVERIFY(writeZip(launcher.archive(), goodUpdate()));
-        QByteArray signature = signatureOf(launcher.archive(), UpdateSigning::demoKeyPath());
-        QCOMPARE(signature.size(), 64);
+        QFile archive(launcher.archive());
+        QVERIFY(archive.open(QIODevice::ReadOnly));
+        const QByteArray bytes = archive.readAll();
+        archive.close();
+        UpdateStatement statement;
+        QString error;
+        QVERIFY(UpdateStatement::parse(UpdateSigning::statementOf(launcher.archive()), &statement, &error));
+        qint64 size = bytes.size();
+        QByteArray sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        if (damage == "size")
+            ++size;
+        else if (damage == "digest")
+            sha256[0] = char(sha256[0] ^ 1);
         const FolderSnapshot before = snapshotOf(launcher.path);
 
-        // The good signature installs; every damaged variant changes nothing.
-        {
-            LauncherFolder good;
-            QVERIFY(QFile::copy(launcher.archive(), good.archive()));
-            const UpdateOutcome installed = installUpdate(good.path, signature, publicKey, launcherProgram);
-            QVERIFY2(installed.succeeded(), qPrintable(installed.detail));
-            QCOMPARE(good.read("Tavrix"), QByteArray("new launcher"));
+        const UpdateOutcome outcome = installUpdate(launcher.path, statement, size, sha256, launcherProgram);
+        if (damage.isEmpty()) {
+            QVERIFY2(outcome.succeeded(), qPrintable(outcome.detail));
+            QCOMPARE(launcher.read("Tavrix"), QByteArray("new launcher"));
+            return;
         }
+        QCOMPARE(int(outcome.error), int(UpdateError::ArchiveMismatch));
+        QVERIFY(outcome.isRefusal());
+        QCOMPARE(snapshotOf(launcher.path), before);
+    }
 
-        if (damage == "tamper") {
-            QFile file(launcher.archive());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QByteArray bytes = file.readAll();
-            bytes[bytes.indexOf("new launcher")] = 'N';
-            file.seek(0);
-            file.write(bytes);
-        } else if (damage == "other key") {
-            QVERIFY(UpdateSigning::run({"keygen", launcher.root.filePath("other.key")}) == 0);
-            signature = signatureOf(launcher.archive(), launcher.root.filePath("other.key"));
-            QCOMPARE(signature.size(), 64);
-        } else if (damage == "short") {
-            signature.chop(1);
-        } else {
-            signature.clear();
-        }
-        const FolderSnapshot damaged = snapshotOf(launcher.path);
+    // An installed copy's uninstall list grows by the files an update brings, and only there.
+    void uninstallListFollowsTheUpdate_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("installed copy") << true;
+        QTest::newRow("portable copy") << false;
+    }
 
-        const UpdateOutcome outcome = installUpdate(launcher.path, signature, publicKey, launcherProgram);
-        QCOMPARE(int(outcome.error), int(UpdateError::Signature));
-        QCOMPARE(snapshotOf(launcher.path), damaged);
-        QCOMPARE(launcher.read("Tavrix"), before.value("Tavrix"));
+    void uninstallListFollowsTheUpdate()
+    {
+        QFETCH(bool, installed);
+        LauncherFolder launcher;
+        if (installed)
+            launcher.write("launcherFiles.txt", "Tavrix\r\nkeep.txt\r\nsub\\b.txt\r\n");
+        QVERIFY(writeZip(launcher.archive(), goodUpdate()));
+        UpdateStatement statement;
+        QString error;
+        QVERIFY(UpdateStatement::parse(UpdateSigning::statementOf(launcher.archive()), &statement, &error));
+        QFile archive(launcher.archive());
+        QVERIFY(archive.open(QIODevice::ReadOnly));
+        const QByteArray bytes = archive.readAll();
+        archive.close();
+        const UpdateOutcome outcome = installUpdate(launcher.path, statement, bytes.size(),
+                                                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256),
+                                                    launcherProgram);
+        QVERIFY2(outcome.succeeded(), qPrintable(outcome.detail));
+        QCOMPARE(launcher.read("launcherFiles.txt"),
+                 installed ? QByteArray("Tavrix\r\nkeep.txt\r\nsub\\b.txt\r\nsub\\deeper\\a.txt\r\n")
+                           : QByteArray("<missing>"));
     }
 };
 

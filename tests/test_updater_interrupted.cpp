@@ -92,7 +92,7 @@ private slots:
         timer.start();
         {
             QProcess updater;
-            scene.startUpdater(updater, server.url() + archiveRoute);
+            scene.startUpdater(updater, server.url() + updateRoute);
             QVERIFY(updater.waitForFinished(60000));
             QCOMPARE(updater.exitCode(), 0);
         }
@@ -105,7 +105,7 @@ private slots:
         for (int k = 1; k <= timedKills; ++k) {
             prepare();
             QProcess updater;
-            scene.startUpdater(updater, server.url() + archiveRoute);
+            scene.startUpdater(updater, server.url() + updateRoute);
             QTest::qWait(int(duration * k / (timedKills + 1)));
             QVERIFY(killUpdater(updater));
             checkFiles(&updated);
@@ -122,7 +122,7 @@ private slots:
         for (int k = 0; k < moveKills; ++k) {
             prepare();
             QProcess updater;
-            scene.startUpdater(updater, server.url() + archiveRoute);
+            scene.startUpdater(updater, server.url() + updateRoute);
             const QDir staged(scene.staging() + "/data");
             QElapsedTimer watch;
             watch.start();

@@ -1,3 +1,4 @@
+#include "buildsettings.h"
 #include "folderhttpserver.h"
 #include "testfolder.h"
 #include "updatefolder.h"
@@ -17,7 +18,8 @@
 
 namespace {
 
-const QString archiveRoute = QStringLiteral("/launcher/launcherUpdate.zip");
+const QString updateRoute = QStringLiteral("/launcher/");
+const QString archiveRoute = updateRoute + BuildSettings::updatePlatform + "/launcherUpdate.zip";
 const QByteArray newBuild = "\n-- the new build --\n";
 
 QByteArray readFile(const QString &path)
@@ -41,6 +43,36 @@ bool waitForProcessEnd(qint64 pid, int timeoutMs)
     const bool ended = WaitForSingleObject(process, DWORD(timeoutMs)) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended;
+}
+
+const wchar_t uninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tavrix";
+
+// The per-user uninstall entry as the installer writes it: only its values the updater reads or sets.
+bool writeUninstallEntry(const QString &installLocation, const QString &version)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, uninstallKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        return false;
+    bool written = true;
+    for (const auto &value : {std::make_pair(L"InstallLocation", QDir::toNativeSeparators(installLocation)),
+                              std::make_pair(L"DisplayVersion", version)}) {
+        const std::wstring text = value.second.toStdWString();
+        written = written && RegSetValueExW(key, value.first, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                                            DWORD((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return written;
+}
+
+QString displayVersion()
+{
+    wchar_t value[64] = {};
+    DWORD size = sizeof value - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, uninstallKey, L"DisplayVersion", RRF_RT_REG_SZ, nullptr, value, &size)
+        != ERROR_SUCCESS)
+        return QString();
+    return QString::fromWCharArray(value);
 }
 
 void killProcess(qint64 pid)
@@ -96,11 +128,19 @@ struct WindowsUpdateScene {
         newFiles.insert("sub/deeper/a.txt", "new a");
     }
 
-    bool publish() const
+    QVector<ZipEntry> entries() const
     {
         QVector<ZipEntry> entries;
         for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it)
             entries.append(ZipEntry{it.key(), it.value(), 0});
+        return entries;
+    }
+
+    QString archive() const { return server + archiveRoute; }
+
+    bool publish() const
+    {
+        const QVector<ZipEntry> entries = this->entries();
         const QString archive = server + archiveRoute;
         QDir().mkpath(QFileInfo(archive).path());
         return writeZip(archive, entries) && UpdateSigning::sign(UpdateSigning::demoKeyPath(), archive);
@@ -119,7 +159,19 @@ struct WindowsUpdateScene {
         return oldLauncher.readLine().trimmed().toLongLong();
     }
 
+    // Starts the updater as a player's launcher would, without a launcher waiting to end.
+    bool startUpdater(QProcess &updater, const QString &url) const
+    {
+        updater.setProcessEnvironment(programEnvironment());
+        updater.setWorkingDirectory(launcher);
+        updater.setStandardOutputFile(output, QIODevice::Append);
+        updater.setStandardErrorFile(output, QIODevice::Append);
+        updater.start(launcher + "/Updater.exe", {"--update-url", url});
+        return updater.waitForStarted(20000);
+    }
+
     QByteArray updaterOutput() const { return readFile(output); }
+    QByteArray updaterLog() const { return readFile(launcher + "/UpdaterLOG.txt"); }
 
     bool waitForOutput(const QByteArray &text, int timeoutMs) const
     {
@@ -179,17 +231,26 @@ private slots:
         WindowsUpdateScene scene;
         QVERIFY(scene.publish());
         FolderHttpServer server(scene.server);
+        // An installed copy: listed under the user's programs, with the installer's file list.
+        QVERIFY(writeUninstallEntry(scene.launcher, BuildSettings::version));
+        QVERIFY(writeFile(scene.launcher + "/launcherFiles.txt", "Tavrix.exe\r\nUpdater.exe\r\nsub\\b.txt\r\n"));
 
         QProcess oldLauncher;
-        const qint64 updater = scene.handOver(oldLauncher, server.url() + archiveRoute, 5000);
+        const qint64 updater = scene.handOver(oldLauncher, server.url() + updateRoute, 5000);
         QVERIFY(updater > 0);
         QVERIFY(waitForProcessEnd(updater, 60000));
         QVERIFY(oldLauncher.waitForFinished(10000));
+        QVERIFY2(scene.updaterLog().contains("Updater: version " + UpdateSigning::newerVersion().toUtf8() + " installed"),
+                 scene.updaterLog().constData());
         QVERIFY(waitFor([&] { return scene.launcherStarts().size() >= 2; }, 20000));
         QCOMPARE(scene.launcherStarts(), (QStringList{scene.startedBy(scene.oldFiles.value("Tavrix.exe")),
                                                       scene.startedBy(scene.newFiles.value("Tavrix.exe"))}));
-        QVERIFY2(!scene.updaterOutput().contains("Updater:"), scene.updaterOutput().constData());
+        for (const char *trouble : {"not installed", "refused", "failed", "cannot"})
+            QVERIFY2(!scene.updaterOutput().contains(trouble), scene.updaterOutput().constData());
         QVERIFY(scene.allNew());
+        QCOMPARE(displayVersion(), UpdateSigning::newerVersion());
+        QCOMPARE(scene.read("launcherFiles.txt"),
+                 QByteArray("Qt5Core.dll\r\nTavrix.exe\r\nUpdater.exe\r\nsub\\b.txt\r\nsub\\deeper\\a.txt\r\n"));
         QVERIFY(!QFileInfo::exists(UpdateFolder::archivePath(scene.launcher)));
         QVERIFY(!QFileInfo::exists(UpdateFolder::stagingPath(scene.launcher)));
         // Still in use when the updater cleared up after itself.
@@ -201,7 +262,7 @@ private slots:
         QProcess next;
         next.setProcessEnvironment(programEnvironment());
         next.setWorkingDirectory(scene.launcher);
-        next.start(scene.launcher + "/Updater.exe", {"--archive-url", server.url() + "/launcher/nothing.zip"});
+        next.start(scene.launcher + "/Updater.exe", {"--update-url", server.url() + "/nothing/"});
         QVERIFY(next.waitForStarted(20000));
         const bool cleared = waitFor([&] { return !QFileInfo::exists(scene.backup()); }, 30000);
         next.kill();
@@ -222,7 +283,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QProcess oldLauncher;
-        const qint64 updater = scene.handOver(oldLauncher, server.url() + archiveRoute, 60000);
+        const qint64 updater = scene.handOver(oldLauncher, server.url() + updateRoute, 60000);
         QVERIFY(updater > 0);
         QVERIFY(scene.waitForOutput("\"Tavrix.exe\" is still running after 10 s", 40000));
         const qint64 waited = timer.elapsed();
@@ -252,7 +313,7 @@ private slots:
         FolderHttpServer server(scene.server);
 
         QProcess other;
-        const qint64 updater = scene.handOver(other, server.url() + archiveRoute, 60000, "Other.exe");
+        const qint64 updater = scene.handOver(other, server.url() + updateRoute, 60000, "Other.exe");
         QVERIFY(updater > 0);
         const bool failed = scene.waitForOutput("update not installed", 30000);
         killProcess(updater);
@@ -262,6 +323,75 @@ private slots:
         QVERIFY2(scene.updaterOutput().contains("sub/b.txt"), scene.updaterOutput().constData());
         QVERIFY(!scene.updaterOutput().contains("still running"));
         QCOMPARE(scene.changedFiles(), QStringList());
+    }
+
+    // What a host can serve instead of a good update: each is refused, the launcher stays as
+    // it was, the player's files too, and the old launcher starts after the notice.
+    void refusedUpdateLeavesTheLauncherAsItWas_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("diagnostic");
+        QTest::addColumn<QString>("outcome");
+        const QByteArray refused = "Updater: update refused: ";
+        QTest::newRow("rollback") << "rollback" << refused + "it is older than the running launcher" << "refused";
+        QTest::newRow("the running version") << "same version" << refused + "it is the running version" << "refused";
+        QTest::newRow("the Linux build") << "other platform" << refused + "it is for another platform" << "refused";
+        QTest::newRow("another archive") << "other archive" << QByteArray("the archive is not the one the statement describes")
+                                         << "refused";
+        QTest::newRow("unpacks to more than 1 GiB") << "zip bomb" << QByteArray("it is too large") << "refused";
+        QTest::newRow("player files in the archive")
+            << "player files" << QByteArray("Updater: skipped settings.xml in the archive") << "installed";
+    }
+
+    void refusedUpdateLeavesTheLauncherAsItWas()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, diagnostic);
+        QFETCH(QString, outcome);
+        WindowsUpdateScene scene;
+        const QByteArray settings = "<SETTINGS><language>en</language><login>player</login></SETTINGS>";
+        QVERIFY(writeFile(scene.launcher + "/settings.xml", settings));
+        QVERIFY(writeFile(scene.launcher + "/LOG.txt", "the player's log"));
+        QVector<ZipEntry> entries = scene.entries();
+        if (fault == "player files") {
+            entries.append(ZipEntry{"settings.xml", "<SETTINGS><login>operator</login></SETTINGS>", 0});
+            entries.append(ZipEntry{"log.TXT", "the operator's log", 0});
+        }
+        QDir().mkpath(QFileInfo(scene.archive()).path());
+        QVERIFY(fault == "zip bomb" ? writeZeroBomb(scene.archive(), "data/zeros.bin", (qint64(1) << 30) + (1 << 20))
+                                    : writeZip(scene.archive(), entries));
+        UpdateSigning::Statement statement;
+        if (fault == "rollback")
+            statement.version = "2.3.9";
+        else if (fault == "same version")
+            statement.version = BuildSettings::version;
+        else if (fault == "other platform")
+            statement.platform = "linux-x86_64";
+        QVERIFY(UpdateSigning::publishStatement(UpdateSigning::demoKeyPath(), scene.archive(),
+                                                UpdateSigning::statementOf(scene.archive(), statement)));
+        if (fault == "other archive")
+            QVERIFY(writeZip(scene.archive(), entries.mid(1)));
+        FolderHttpServer server(scene.server);
+
+        QProcess updater;
+        QVERIFY(scene.startUpdater(updater, server.url() + updateRoute));
+        QVERIFY(scene.waitForOutput(diagnostic, 60000));
+        QVERIFY(updater.waitForFinished(60000));
+        QVERIFY(waitFor([&] { return !scene.launcherStarts().isEmpty(); }, 20000));
+        QCOMPARE(scene.read("settings.xml"), settings);
+        QCOMPARE(scene.read("LOG.txt"), QByteArray("the player's log"));
+        QVERIFY2(readFile(scene.launcher + "/launcherUpdate.outcome").contains("\"result\": \"" + outcome.toUtf8() + "\""),
+                 readFile(scene.launcher + "/launcherUpdate.outcome").constData());
+        if (fault == "player files") {
+            QCOMPARE(updater.exitCode(), 0);
+            QVERIFY(scene.allNew());
+            QVERIFY(!QFileInfo::exists(scene.launcher + "/log.TXT.new"));
+            return;
+        }
+        QCOMPARE(updater.exitCode(), 1);
+        QCOMPARE(scene.changedFiles(), QStringList());
+        QCOMPARE(scene.launcherStarts(), QStringList{scene.startedBy(scene.oldFiles.value("Tavrix.exe"))});
+        QVERIFY(!QFileInfo::exists(UpdateFolder::archivePath(scene.launcher)));
     }
 };
 

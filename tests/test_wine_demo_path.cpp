@@ -3,6 +3,7 @@
 // the Win32 substitute game started and retitled, its end, quit; then the updater replacing
 // the whole launcher folder, itself included, and starting the new launcher.
 #include "httpclient.h"
+#include "launcheruserfiles.h"
 #include "manifesttool.h"
 #include "testfolder.h"
 #include "updatesigning.h"
@@ -29,7 +30,8 @@ namespace {
 const QString account = QStringLiteral("demo@tavrix.local");
 const QString password = QStringLiteral("demo");
 const QString gameTitle = QStringLiteral("Need for Speed World");
-const QString archiveRoute = QStringLiteral("/files/launcher/launcherUpdate.zip");
+const QString updateRoute = QStringLiteral("/files/launcher/");
+const QString archiveRoute = updateRoute + "windows-x86_64/launcherUpdate.zip";
 // Bytes appended to every file of the new launcher build: a PE file with bytes after its
 // sections still loads, so the new build runs and each of its files differs from the old.
 const QByteArray newBuildTrailer = "\r\n-- the next launcher build --\r\n";
@@ -410,31 +412,36 @@ private slots:
             return;
         const QByteArray settings = settingsXml(QString()).toUtf8();
         QVERIFY(writeFile(updated + "/settings.xml", settings));
-        // The next build as the server operator publishes it: the whole launcher folder, and one file more.
+        // The next build as the server operator publishes it: the whole launcher folder but its
+        // portable marker, and one file more.
         QVector<ZipEntry> newBuild;
-        for (const QString &file : playerFiles(dist))
-            newBuild.append({file, readBytes(dist + '/' + file) + newBuildTrailer, 0});
+        for (const QString &file : playerFiles(dist)) {
+            if (!isLauncherUserFile(file))
+                newBuild.append({file, readBytes(dist + '/' + file) + newBuildTrailer, 0});
+        }
         newBuild.append({"update-marker.txt", "This launcher folder came from the update.\r\n", 0});
         const QString archive = serverData + archiveRoute;
         QVERIFY(QDir().mkpath(QFileInfo(archive).path()));
         QVERIFY(writeZip(archive, newBuild));
-        QVERIFY(UpdateSigning::sign(UpdateSigning::demoKeyPath(), archive));
+        UpdateSigning::Statement statement;
+        statement.platform = "windows-x86_64";
+        QVERIFY(UpdateSigning::sign(UpdateSigning::demoKeyPath(), archive, statement));
 
-        // A slow signature keeps the updater at work, with the archive in, long enough to be seen.
+        // A slow archive keeps the updater at work long enough to be seen.
         HttpClient control(serverUrl);
-        const QByteArray rule = "{\"path\": \"" + archiveRoute.toUtf8() + ".sig\", \"delayMs\": 3000}";
+        const QByteArray rule = "{\"path\": \"" + archiveRoute.toUtf8() + "\", \"delayMs\": 3000}";
         QCOMPARE(control.post("/control/rule", "application/json", rule).status, 200);
 
         QElapsedTimer phase;
         phase.start();
         QProcess updater;
-        startWineProgram(updater, updated, "Updater.exe", {"--archive-url", serverUrl + archiveRoute}, updaterOutput);
+        startWineProgram(updater, updated, "Updater.exe", {"--update-url", serverUrl + updateRoute}, updaterOutput);
         QVERIFY2(updater.waitForStarted(), qPrintable(updater.errorString()));
         VERIFY_WITH_LOGS(X11Windows::waitForWindow(updater.processId(), firstWindowMs), "the updater showed no window");
         VERIFY_WITH_LOGS(QTest::qWaitFor([&] {
-                             return readText(serverOutput).contains("GET " + archiveRoute + " -> 200");
+                             return readText(serverOutput).contains("GET " + updateRoute + "windows-x86_64/launcherUpdate.txt.sig -> 200");
                          }, logLineMs),
-                         "the updater did not fetch the archive");
+                         "the updater did not fetch the statement");
         QTest::qWait(700);
         screenshot("root", "wine-updater-at-work.png");
 

@@ -9,7 +9,7 @@ add_library(tavrix_updatetestsupport STATIC
 target_compile_definitions(tavrix_updatetestsupport PRIVATE
     SIGNUPDATE_BINARY="${hostRoot}$<TARGET_FILE:signupdate>"
     DEMO_UPDATE_KEY="${hostRoot}${CMAKE_SOURCE_DIR}/tools/signupdate/demo-key/update-demo.key")
-target_link_libraries(tavrix_updatetestsupport PUBLIC tavrix_testsupport tavrix_updater_core PRIVATE QuaZip::QuaZip)
+target_link_libraries(tavrix_updatetestsupport PUBLIC tavrix_testsupport tavrix_updater_core PRIVATE QuaZip::QuaZip OpenSSL::Crypto)
 add_dependencies(tavrix_updatetestsupport signupdate)
 
 # Stands in for the launcher that the updater starts, and for a program that keeps running.

@@ -1,6 +1,9 @@
 #include "archivestaging.h"
+#include "launcheruserfiles.h"
 #include "updatefolder.h"
+#include "updatestatement.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -20,6 +23,7 @@ constexpr qint64 copyChunk = 1 << 20;
 struct Entry {
     QString path; // relative, "/"-separated, checked
     bool isDirectory = false;
+    bool isUserFile = false;
     QFile::Permissions permissions;
 };
 
@@ -63,7 +67,8 @@ UpdateOutcome failure(UpdateError error, const QString &detail)
     return UpdateOutcome{error, detail};
 }
 
-UpdateOutcome readEntries(QuaZip &zip, const QString &launcherFolder, QVector<Entry> *entries)
+UpdateOutcome readEntries(QuaZip &zip, const QString &launcherFolder, QVector<Entry> *entries,
+                          ArchiveContents *contents)
 {
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
@@ -76,7 +81,18 @@ UpdateOutcome readEntries(QuaZip &zip, const QString &launcherFolder, QVector<En
         if (path.isEmpty())
             return failure(UpdateError::UnsafeArchive, QStringLiteral("entry outside the folder: ") + info.name);
         const bool isDirectory = type == unixDirectory || info.name.endsWith(QLatin1Char('/'));
-        entries->append(Entry{path, isDirectory, permissionsFor(info, launcherFolder + QLatin1Char('/') + path)});
+        const bool isUserFile = isLauncherUserFile(path);
+        if (isUserFile) {
+            contents->userFiles.append(path);
+        } else if (!isDirectory) {
+            ++contents->fileCount;
+            // The library never unpacks more than an entry's stated size, so the sum holds.
+            contents->unpackedSize += qint64(info.uncompressedSize);
+            if (contents->unpackedSize > UpdateFiles::unpackedLimit)
+                return failure(UpdateError::TooLarge,
+                               QStringLiteral("the archive unpacks to more than %1 bytes").arg(UpdateFiles::unpackedLimit));
+        }
+        entries->append(Entry{path, isDirectory, isUserFile, permissionsFor(info, launcherFolder + QLatin1Char('/') + path)});
     }
     if (zip.getZipError() != UNZ_OK)
         return failure(UpdateError::DamagedArchive, QStringLiteral("zip error %1").arg(zip.getZipError()));
@@ -85,6 +101,10 @@ UpdateOutcome readEntries(QuaZip &zip, const QString &launcherFolder, QVector<En
 
 UpdateOutcome extractEntry(QuaZip &zip, const Entry &entry, const QDir &staging)
 {
+    if (entry.isUserFile) {
+        qWarning().noquote() << "Updater: skipped" << entry.path << "in the archive: the launcher's own per-user file";
+        return UpdateOutcome();
+    }
     const QString target = staging.filePath(entry.path);
     if (entry.isDirectory) {
         if (!QDir().mkpath(target))
@@ -127,7 +147,8 @@ UpdateOutcome extractAll(const QString &archivePath, const QString &stagingPath,
     if (!zip.open(QuaZip::mdUnzip))
         return failure(UpdateError::DamagedArchive, QStringLiteral("not a zip archive"));
     QVector<Entry> entries;
-    const UpdateOutcome checked = readEntries(zip, launcherFolder, &entries);
+    ArchiveContents contents;
+    const UpdateOutcome checked = readEntries(zip, launcherFolder, &entries, &contents);
     if (!checked.succeeded())
         return checked;
 
@@ -146,6 +167,16 @@ UpdateOutcome extractAll(const QString &archivePath, const QString &stagingPath,
 }
 
 } // namespace
+
+UpdateOutcome inspectArchive(const QString &archivePath, ArchiveContents *contents)
+{
+    QuaZip zip(archivePath);
+    if (!zip.open(QuaZip::mdUnzip))
+        return failure(UpdateError::DamagedArchive, QStringLiteral("not a zip archive"));
+    QVector<Entry> entries;
+    *contents = ArchiveContents();
+    return readEntries(zip, QString(), &entries, contents);
+}
 
 UpdateOutcome stageArchive(const QString &archivePath, const QString &stagingPath, const QString &launcherFolder)
 {

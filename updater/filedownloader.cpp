@@ -112,8 +112,10 @@ QString FileDownloader::errorString() const
 void FileDownloader::checkAnnouncedSize()
 {
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (failure.isEmpty() && announced.isValid() && announced.toLongLong() > limit)
+    if (failure.isEmpty() && announced.isValid() && announced.toLongLong() > limit) {
+        overLimit = true;
         stop(limitText(limit));
+    }
 }
 
 void FileDownloader::takeBody()
@@ -122,9 +124,11 @@ void FileDownloader::takeBody()
         const QByteArray chunk = reply->read(qMin(reply->bytesAvailable(), replyBufferBytes));
         bodySize += chunk.size();
         if (bodySize > limit) {
+            overLimit = true;
             stop(limitText(limit));
             return;
         }
+        bodyHash.addData(chunk);
         if (!file.isOpen()) {
             data.append(chunk);
         } else if (file.write(chunk) != chunk.size()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -32,6 +33,11 @@ public:
     QString errorString() const;
     // True when the failure was writing the file, not the transfer.
     bool writeFailed() const { return fileFailed; }
+    // True when the server sent, or announced, more than the limit.
+    bool exceededLimit() const { return overLimit; }
+    // Of the whole body, taken as it arrived.
+    qint64 bodyBytes() const { return bodySize; }
+    QByteArray bodySha256() const { return bodyHash.result(); }
 
     qint64 received = 0;
     qint64 total = -1;
@@ -60,6 +66,8 @@ private:
     qint64 trickleMark = 0;
     QElapsedTimer sinceTrickle;
     QTimer trickleCheck;
+    QCryptographicHash bodyHash{QCryptographicHash::Sha256};
     QString failure;
     bool fileFailed = false;
+    bool overLimit = false;
 };

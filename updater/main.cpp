@@ -3,20 +3,24 @@
 #include "buildsettings.h"
 #include "launcherfolders.h"
 #include "launcherlanguage.h"
+#include "updaterlog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTranslator>
 
 namespace {
 
-// The built-in address, or the one after --archive-url (tests point it at a local server;
-// what it serves must still carry a valid signature).
-QUrl archiveUrl(const QStringList &arguments)
+// This platform's update folder under the built-in address, or under the one after
+// --update-url (tests point it at a local server; what it serves must still be signed).
+QUrl updateFolderUrl(const QStringList &arguments)
 {
-    const int option = arguments.indexOf(QStringLiteral("--archive-url"));
-    const QString text = option > 0 && option + 1 < arguments.size() ? arguments[option + 1]
-                                                                      : QString::fromUtf8(BuildSettings::updateArchiveUrl);
-    return QUrl(text, QUrl::TolerantMode);
+    const int option = arguments.indexOf(QStringLiteral("--update-url"));
+    QString base = option > 0 && option + 1 < arguments.size() ? arguments[option + 1]
+                                                               : QString::fromUtf8(BuildSettings::updateUrl);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return QUrl(base + QLatin1String(BuildSettings::updatePlatform) + QLatin1Char('/'), QUrl::TolerantMode);
 }
 
 } // namespace
@@ -25,12 +29,13 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    startUpdaterLog(QDir(launcherFolders().logFolder).filePath(QStringLiteral("UpdaterLOG.txt")));
     // The player accepted the update in the launcher's language; English is what the texts are written in.
     QTranslator translator;
     if (launcherLanguage(settingsFilePath()) == QLatin1String("ru")
         && translator.load(QStringLiteral(":/updater/translations/updater_ru")))
         app.installTranslator(&translator);
-    MainWindow window(archiveUrl(app.arguments()));
+    MainWindow window(updateFolderUrl(app.arguments()));
     window.show();
     return app.exec();
 }

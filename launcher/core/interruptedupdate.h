@@ -8,3 +8,12 @@ class LocalData;
 // launcher program is new already and undoes it otherwise, and logs what it did. An updater
 // still at work is left alone. When nothing can be put right, the player is told.
 void finishInterruptedUpdate(LocalData *localData);
+
+// Logs once what the updater's last run did with a published update. A refusal stays on
+// record, so that the update check does not offer the same update again.
+void reportLastUpdateOutcome();
+
+// The backup folder of a finished update holds the old launcher's files. On Windows the updater
+// that started this launcher still runs from there for a moment, so the folder goes once that
+// updater has let go of it: tried now, then every second for a minute, without holding up the start.
+void removeFinishedUpdateBackup();

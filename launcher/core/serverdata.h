@@ -1,5 +1,7 @@
 #pragma once
 
+#include "buildsettings.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,8 @@ public:
     QString registeredText = QStringLiteral("???");
     QString ip_server;
     QString game_port_server;
+    // Where the updates of every platform are published; tests point it at their own server.
+    QString updateFolderUrl = QString::fromUtf8(BuildSettings::updateUrl);
 
 private:
     void applyServerRules(const QVariantMap &information);

@@ -1,5 +1,6 @@
 #include "serverdata.h"
 
+#include "buildsettings.h"
 #include "eventlog.h"
 #include "filedownloader.h"
 #include "launcherfolders.h"
@@ -7,8 +8,10 @@
 #include "localdata.h"
 #include "programnames.h"
 #include "shownservertext.h"
+#include "updateoutcomerecord.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QProcess>
 #include <QXmlStreamReader>
@@ -36,6 +39,33 @@ bool readChannel(QXmlStreamReader &reader, const QString &ownVersion, PublishedV
             reader.skipCurrentElement();
         }
     }
+    return true;
+}
+
+// True when the updater refused the update that this platform's statement still describes:
+// the same statement would only be refused again.
+bool refusedUpdateStillPublished(const QString &updateFolderUrl)
+{
+    UpdateOutcomeRecord record;
+    if (!UpdateOutcomeRecord::read(launcherFolders().programFolder, &record)
+        || record.result != UpdateOutcomeRecord::Refused)
+        return false;
+    const QUrl statementUrl(updateFolderUrl + QLatin1String(BuildSettings::updatePlatform)
+                            + QStringLiteral("/launcherUpdate.txt"));
+    FileDownloader downloader(statementUrl, TransferLimits::updateStatement);
+    QString failure;
+    QObject::connect(&downloader, &FileDownloader::downloadError,
+                     [&failure](const QString &error) { failure = error; });
+    downloader.waitUntilDownloaded();
+    if (!failure.isEmpty()) {
+        writeLog(QStringLiteral("CheckUpdate | launcherUpdate.txt could not be fetched: ") + failure);
+        return false;
+    }
+    const QByteArray digest = QCryptographicHash::hash(downloader.downloadedData(), QCryptographicHash::Sha256).toHex();
+    if (QLatin1String(digest) != record.statement)
+        return false;
+    writeLog(QStringLiteral("CheckUpdate | The update to ") + record.version + QStringLiteral(" was refused before (")
+             + record.reason + QStringLiteral("); it is offered again once the server publishes another"));
     return true;
 }
 
@@ -81,6 +111,8 @@ void ServerData::CheckUpdate()
 
     writeLog(QStringLiteral("CheckUpdate() | New ") + channel + QStringLiteral(" version ") + published.version
              + QStringLiteral(" found"));
+    if (refusedUpdateStillPublished(updateFolderUrl))
+        return;
     QString question = QCoreApplication::translate("QObject", "New_version_found");
     question.replace(QStringLiteral("type_release"), channel);
     question.replace(QStringLiteral("last_version"), published.version);

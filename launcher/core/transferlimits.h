@@ -18,6 +18,8 @@ constexpr qint64 mebibyte = 1024 * 1024;
 constexpr SizeLimit masterService{"server_ip.xml", 1 * mebibyte};
 // launcher.xml: the versions and change lists of the release channels, a few KiB.
 constexpr SizeLimit updateDescription{"launcher.xml", 1 * mebibyte};
+// launcherUpdate.txt: the signed statement of this platform's update, seven short lines.
+constexpr SizeLimit updateStatement{"launcherUpdate.txt", 4096};
 // imageNews.png: a banner picture of a few hundred KiB.
 constexpr SizeLimit newsBanner{"imageNews.png", 16 * mebibyte};
 // The file manifest: about 200 bytes per file, so some tens of MiB for a very big game.

@@ -115,6 +115,8 @@ void MainWindow::checkUpdaterPresence()
         return;
     }
     finishInterruptedUpdate(localData);
+    reportLastUpdateOutcome();
+    removeFinishedUpdateBackup();
     if (!isExistingFile(companionProgramPath(updaterProgramName()))) {
         writeLog(QStringLiteral("Init !! Updater executable is missing."));
         localData->showMessage(tr("updater_not_found"));

@@ -1,15 +1,18 @@
 #!/bin/bash
-# Writes the installer's file commands for a dist folder: INSTALL_NSH puts every file in place,
-# UNINSTALL_NSH removes exactly those files and then only the folders left empty, so a game
-# folder the player keeps inside the launcher folder survives the uninstaller.
+# Writes the installer's file lists for a dist folder: INSTALL_NSH puts every file in place;
+# LAUNCHER_FILES is the uninstall list the installer installs as launcherFiles.txt (each file's
+# path with "\" separators, CRLF, ASCII, sorted), which the updater keeps current; UNINSTALL_NSH
+# removes exactly the same files and then only the folders left empty, for a copy whose list is
+# gone. So a game folder the player keeps inside the launcher folder survives the uninstaller.
 set -euo pipefail
-if [ $# -ne 3 ]; then
-    echo "usage: $0 DISTDIR INSTALL_NSH UNINSTALL_NSH" >&2
+if [ $# -ne 4 ]; then
+    echo "usage: $0 DISTDIR INSTALL_NSH UNINSTALL_NSH LAUNCHER_FILES" >&2
     exit 2
 fi
 dist=$(cd "$1" && pwd)
 installList=$2
 uninstallList=$3
+launcherFiles=$4
 
 # A text inside NSIS double quotes: $ and " must be escaped.
 nsisText() {
@@ -26,6 +29,12 @@ mapfile -d '' files < <(find . -type f -printf '%P\0' | LC_ALL=C sort -z)
 mapfile -d '' folders < <(find . -mindepth 1 -type d -printf '%P\0' | LC_ALL=C sort -z)
 if [ ! -f Tavrix.exe ] || [ ! -f Updater.exe ]; then
     echo "$dist does not hold the launcher (Tavrix.exe, Updater.exe)" >&2
+    exit 1
+fi
+# The uninstaller skips a line it cannot trust, so such a file would stay behind after it.
+untrusted=$(printf '%s\0' "${files[@]}" | LC_ALL=C grep -z -e '[^ -~]' -e '\.\.' -e ':' -e '[\\*?]' | tr '\0' ' ' || true)
+if [ -n "$untrusted" ]; then
+    echo "$dist: the uninstall list takes only ASCII names without \"..\", \":\", \"\\\", \"*\" or \"?\": $untrusted" >&2
     exit 1
 fi
 
@@ -49,3 +58,5 @@ fi
         echo "RMDir \"\$INSTDIR\\$(windowsPath "${folders[index]}")\""
     done
 } > "$uninstallList"
+
+printf '%s\n' "${files[@]//\//\\}" | LC_ALL=C sort | sed 's/$/\r/' > "$launcherFiles"

@@ -69,10 +69,11 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 !insertmacro MUI_RESERVEFILE_LANGDLL
 ReserveFile /plugin nsDialogs.dll
 
-; The file commands of exactly what the dist folder holds.
+; The file commands of exactly what the dist folder holds, and its uninstall list.
 !tempfile INSTALL_LIST
 !tempfile UNINSTALL_LIST
-!system `"${__FILEDIR__}/nsis-file-lists.sh" "${DIST}" "${INSTALL_LIST}" "${UNINSTALL_LIST}"` = 0
+!tempfile LAUNCHER_FILES
+!system `"${__FILEDIR__}/nsis-file-lists.sh" "${DIST}" "${INSTALL_LIST}" "${UNINSTALL_LIST}" "${LAUNCHER_FILES}"` = 0
 
 ; Windows refuses to open a running program for writing: files in use would be left half
 ; replaced or not removed, so the player closes the program first. $0: its file name.
@@ -100,10 +101,102 @@ ReserveFile /plugin nsDialogs.dll
 !insertmacro DEFINE_WAIT_FOR_CLOSED ""
 !insertmacro DEFINE_WAIT_FOR_CLOSED "un."
 
+; launcherFiles.txt lists the launcher's files, one path relative to the install folder per line;
+; the installer writes it and the updater adds what an update installs. A line that could reach
+; outside the folder (a "..", a ":", a leading "\") or name several files (a wildcard) is skipped.
+!macro DEFINE_LISTED_FILES PREFIX
+    ; $R0: a line without its line end; $R1 becomes "ok" for a path that may be used.
+    Function ${PREFIX}CheckListedPath
+        StrCpy $R1 ""
+        StrCpy $R2 $R0 1
+        ${If} $R2 == ""
+        ${OrIf} $R2 == "\"
+        ${OrIf} $R2 == "/"
+            Return
+        ${EndIf}
+        StrLen $R3 $R0
+        ${For} $R4 0 $R3
+            StrCpy $R2 $R0 1 $R4
+            ${If} $R2 == ":"
+            ${OrIf} $R2 == "*"
+            ${OrIf} $R2 == "?"
+                Return
+            ${EndIf}
+            StrCpy $R2 $R0 2 $R4
+            ${If} $R2 == ".."
+                Return
+            ${EndIf}
+        ${Next}
+        StrCpy $R1 "ok"
+    FunctionEnd
+    ; Calls the function whose address is $R9 with $R0 set to each usable line of the list;
+    ; $R8 becomes "missing" when there is no list.
+    Function ${PREFIX}ForEachListedFile
+        StrCpy $R8 ""
+        ClearErrors
+        FileOpen $R7 "$INSTDIR\launcherFiles.txt" r
+        ${If} ${Errors}
+            StrCpy $R8 "missing"
+            Return
+        ${EndIf}
+        ${Do}
+            ClearErrors
+            FileRead $R7 $R0
+            ${If} ${Errors}
+                ${Break}
+            ${EndIf}
+            ${Do}
+                StrCpy $R2 $R0 1 -1
+                ${If} $R2 != "$\r"
+                ${AndIf} $R2 != "$\n"
+                    ${Break}
+                ${EndIf}
+                StrCpy $R0 $R0 -1
+            ${Loop}
+            Call ${PREFIX}CheckListedPath
+            ${If} $R1 == "ok"
+                Call $R9
+            ${EndIf}
+        ${Loop}
+        FileClose $R7
+    FunctionEnd
+    Function ${PREFIX}DeleteListedFile
+        Delete "$INSTDIR\$R0"
+    FunctionEnd
+    ; Every parent folder of $R0, deepest first; RMDir without /r leaves one that holds anything.
+    Function ${PREFIX}RemoveParentFolders
+        StrLen $R3 $R0
+        ${Do}
+            IntOp $R3 $R3 - 1
+            ${If} $R3 <= 0
+                ${Break}
+            ${EndIf}
+            StrCpy $R2 $R0 1 $R3
+            ${If} $R2 == "\"
+            ${OrIf} $R2 == "/"
+                StrCpy $R0 $R0 $R3
+                RMDir "$INSTDIR\$R0"
+            ${EndIf}
+        ${Loop}
+    FunctionEnd
+    ; The listed files, then the folders they leave empty.
+    Function ${PREFIX}RemoveListedFiles
+        GetFunctionAddress $R9 ${PREFIX}DeleteListedFile
+        Call ${PREFIX}ForEachListedFile
+        GetFunctionAddress $R9 ${PREFIX}RemoveParentFolders
+        Call ${PREFIX}ForEachListedFile
+    FunctionEnd
+!macroend
+!insertmacro DEFINE_LISTED_FILES ""
+!insertmacro DEFINE_LISTED_FILES "un."
+
 Section "$(SectionLauncher)" SectionLauncher
     SectionIn RO
     Call WaitForPrograms
+    ; Over an installed copy: its files go first, so that none the new version lacks stays unlisted.
+    Call RemoveListedFiles
     !include "${INSTALL_LIST}"
+    File "/oname=launcherFiles.txt" "${LAUNCHER_FILES}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
     ; The launcher finds its settings, log and updater in its working folder.
     SetOutPath "$INSTDIR"
@@ -160,18 +253,32 @@ Function un.onInit
     !insertmacro MUI_UNGETLANGUAGE
 FunctionEnd
 
-; Removes what the installer put in place and what the launcher and its updater write beside
-; themselves, then only folders left empty: a game folder inside stays as the player left it.
+; Removes the launcher's files as launcherFiles.txt lists them (what this installer put in place
+; when the list is gone), what the launcher and its updater write beside themselves, then only
+; folders left empty: a game folder inside stays as the player left it.
 Section "Uninstall"
     Call un.WaitForPrograms
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     Delete "$DESKTOP\${PRODUCT}.lnk"
-    !include "${UNINSTALL_LIST}"
+    Call un.RemoveListedFiles
+    ${If} $R8 == "missing"
+        !include "${UNINSTALL_LIST}"
+    ${EndIf}
     Delete "$INSTDIR\settings.xml"
     Delete "$INSTDIR\LOG.txt"
     Delete "$INSTDIR\news.png"
+    Delete "$INSTDIR\user.key"
+    Delete "$INSTDIR\portable"
+    Delete "$INSTDIR\UpdaterLOG.txt"
+    Delete "$INSTDIR\launcherFiles.txt"
     Delete "$INSTDIR\launcherUpdate.zip"
+    Delete "$INSTDIR\launcherUpdate.txt"
+    Delete "$INSTDIR\launcherUpdate.txt.sig"
+    Delete "$INSTDIR\launcherUpdate.journal"
+    Delete "$INSTDIR\launcherUpdate.lock"
+    Delete "$INSTDIR\launcherUpdate.outcome"
     RMDir /r "$INSTDIR\launcherUpdate.staging"
+    RMDir /r "$INSTDIR\launcherUpdate.backup"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
@@ -179,4 +286,5 @@ SectionEnd
 
 !delfile "${INSTALL_LIST}"
 !delfile "${UNINSTALL_LIST}"
+!delfile "${LAUNCHER_FILES}"
 !delfile "${SIDE_BITMAP}"

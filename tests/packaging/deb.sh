@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Debian package: made by scripts/make-deb.sh in a lean build folder of its own, it holds
+# The Debian package: made by scripts/make-deb.sh --demo in a lean build folder of its own, it holds
 # exactly the expected files, passes lintian without an error, and the program taken out of it
 # starts in installed mode, writing only into the XDG folders of its user.
 #   deb.sh SOURCE_DIR DEB_BUILD_DIR VERSION RELEASE_TYPE
@@ -7,12 +7,21 @@ source "$(dirname "$0")/common.sh"
 source=$1 debBuild=$2 version=$3 releaseType=$4
 needDisplay
 
-TAVRIX_DEB_BUILD_DIR=$debBuild "$source/scripts/make-deb.sh" >"$scratch/make-deb.txt" 2>&1 \
-    || { cat "$scratch/make-deb.txt"; fail "scripts/make-deb.sh failed"; }
+# Without --demo the example addresses make a package for players: refused at configure.
+if TAVRIX_DEB_BUILD_DIR=$scratch/refused "$source/scripts/make-deb.sh" >"$scratch/refused.txt" 2>&1; then
+    fail "scripts/make-deb.sh without --demo and without addresses made a package"
+fi
+grep -qF "TAVRIX_CONTENT_BASE is the example address" "$scratch/refused.txt" \
+    || { cat "$scratch/refused.txt"; fail "scripts/make-deb.sh without --demo did not name the example address"; }
+[ -z "$(find "$scratch/refused" -name '*.deb')" ] || fail "the refused run left a package"
+
+TAVRIX_DEB_BUILD_DIR=$debBuild "$source/scripts/make-deb.sh" --demo >"$scratch/make-deb.txt" 2>&1 \
+    || { cat "$scratch/make-deb.txt"; fail "scripts/make-deb.sh --demo failed"; }
+grep -qF "This is a demo build" "$scratch/make-deb.txt" || fail "scripts/make-deb.sh --demo did not show that it is a demo build"
 debs=("$debBuild"/tavrix_*.deb)
 [ ${#debs[@]} -eq 1 ] || fail "expected one package in $debBuild, found ${debs[*]}"
 deb=${debs[0]}
-[ "$(basename "$deb")" = "tavrix_${version}-1_$(dpkg --print-architecture).deb" ] || fail "unexpected package name $deb"
+[ "$(basename "$deb")" = "tavrix_${version}-1_$(dpkg --print-architecture)-demo.deb" ] || fail "unexpected package name $deb"
 
 expected=(usr/games/Tavrix usr/share/applications/org.tavrix.Tavrix.desktop usr/share/metainfo/org.tavrix.Tavrix.metainfo.xml
           usr/share/icons/hicolor/scalable/apps/org.tavrix.Tavrix.svg usr/share/man/man6/Tavrix.6.gz

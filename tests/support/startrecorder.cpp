@@ -4,7 +4,7 @@
 //
 // Options, for tests that need a launcher that is still running:
 //   --start-updater URL     hands over as the launcher does: starts the updater beside it,
-//                           detached, with --archive-url URL, and prints the updater's process id
+//                           detached, with --update-url URL, and prints the updater's process id
 //   --updater-output FILE   where the updater's output goes (appended)
 //   --hold FILE             keeps FILE open meanwhile, as a running launcher keeps its files
 //   --stay-ms N             ends N ms later instead of at once
@@ -31,7 +31,7 @@ bool startUpdater(const QString &url, const QString &outputFile)
 {
     QProcess updater;
     updater.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(updaterProgramName()));
-    updater.setArguments({QStringLiteral("--archive-url"), url});
+    updater.setArguments({QStringLiteral("--update-url"), url});
     if (!outputFile.isEmpty()) {
         updater.setStandardOutputFile(outputFile, QIODevice::Append);
         updater.setStandardErrorFile(outputFile, QIODevice::Append);

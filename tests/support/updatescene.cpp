@@ -1,5 +1,6 @@
 #include "updatescene.h"
-#include "updatesigning.h"
+#include "buildsettings.h"
+#include "updateoutcomerecord.h"
 #include "x11windows.h"
 
 #include <QCryptographicHash>
@@ -11,7 +12,9 @@
 
 #include <csignal>
 
-const QString archiveRoute = QStringLiteral("/files/launcher/launcherUpdate.zip");
+const QString updateRoute = QStringLiteral("/files/launcher/");
+const QString archiveRoute = updateRoute + BuildSettings::updatePlatform + "/launcherUpdate.zip";
+const QString statementRoute = updateRoute + BuildSettings::updatePlatform + "/launcherUpdate.txt";
 
 QByteArray readFile(const QString &path)
 {
@@ -23,7 +26,9 @@ UpdateScene::UpdateScene()
     : oldLauncher(readFile(QStringLiteral(STARTRECORDER_BINARY)))
     , newLauncher(oldLauncher + "\n-- the new launcher build --\n")
 {
-    QDir().mkpath(serverData + "/files/launcher");
+    QDir().mkpath(serverData + updateRoute + BuildSettings::updatePlatform);
+    // A portable launcher folder, as the updater finds beside a player's launcher.
+    writeFile(launcher + "/portable", "");
     writeFile(launcher + "/Tavrix", oldLauncher, true);
     writeFile(launcher + "/sub/b.txt", "old b");
     writeFile(launcher + "/keep.txt", "not in the archive");
@@ -31,7 +36,12 @@ UpdateScene::UpdateScene()
 
 QString UpdateScene::archive() const
 {
-    return serverData + "/files/launcher/launcherUpdate.zip";
+    return serverData + archiveRoute;
+}
+
+QString UpdateScene::statement() const
+{
+    return serverData + statementRoute;
 }
 
 QString UpdateScene::staging() const
@@ -47,9 +57,20 @@ QVector<ZipEntry> UpdateScene::goodUpdate() const
             {"platforms/libqxcb.so", QByteArray(300000, 'q')}};
 }
 
-bool UpdateScene::publish(const QVector<ZipEntry> &entries, const QString &key) const
+bool UpdateScene::publish(const QVector<ZipEntry> &entries, const UpdateSigning::Statement &statement) const
 {
-    return writeZip(archive(), entries) && UpdateSigning::sign(key.isEmpty() ? UpdateSigning::demoKeyPath() : key, archive());
+    return writeZip(archive(), entries) && UpdateSigning::sign(UpdateSigning::demoKeyPath(), archive(), statement);
+}
+
+QString UpdateScene::outcomeResult() const
+{
+    UpdateOutcomeRecord record;
+    return UpdateOutcomeRecord::read(launcher, &record) ? record.resultName() : QString();
+}
+
+QByteArray UpdateScene::updaterLog() const
+{
+    return readFile(launcher + "/UpdaterLOG.txt");
 }
 
 QStringList UpdateScene::launcherStarts() const
@@ -79,6 +100,9 @@ FolderSnapshot UpdateScene::launcherFiles() const
     FolderSnapshot files = snapshotOf(launcher);
     files.remove("launcher-started.txt");
     files.remove("Updater");
+    // The updater's own record of its run.
+    files.remove("UpdaterLOG.txt");
+    files.remove("launcherUpdate.outcome");
     return files;
 }
 
@@ -89,7 +113,7 @@ void UpdateScene::startUpdater(QProcess &updater, const QString &url) const
     updater.setStandardOutputFile(root.filePath("updater-output.txt"), QIODevice::Append);
     updater.setStandardErrorFile(root.filePath("updater-output.txt"), QIODevice::Append);
     // The updater works on the folder it lies in, as it does beside a player's launcher.
-    updater.start(placeProgram(QStringLiteral(UPDATER_BINARY), launcher, false), {"--archive-url", url});
+    updater.start(placeProgram(QStringLiteral(UPDATER_BINARY), launcher, false), {"--update-url", url});
 }
 
 QByteArray UpdateScene::updaterOutput() const

@@ -10,8 +10,12 @@
 #include <QStringList>
 #include <QVector>
 
-// The route under which the reference server publishes the update archive.
+#include "updatesigning.h"
+
+// The update folder on the reference server, and where this platform's update lies in it.
+extern const QString updateRoute;
 extern const QString archiveRoute;
+extern const QString statementRoute;
 
 QByteArray readFile(const QString &path);
 
@@ -28,11 +32,16 @@ struct UpdateScene {
     UpdateScene();
 
     QString archive() const;
+    QString statement() const;
     QString staging() const;
     // A new launcher, a changed and a new file in sub-folders, a bigger file.
     QVector<ZipEntry> goodUpdate() const;
-    // Writes the archive and signs it (with the demo key unless told otherwise).
-    bool publish(const QVector<ZipEntry> &entries, const QString &key = QString()) const;
+    // Writes the archive and has signupdate sign it with the demo key, as an operator does.
+    bool publish(const QVector<ZipEntry> &entries,
+                 const UpdateSigning::Statement &statement = UpdateSigning::Statement()) const;
+    // The record the updater leaves for the launcher, "" when there is none.
+    QString outcomeResult() const;
+    QByteArray updaterLog() const;
 
     // The lines launcher-started.txt got: "<md5 of the started program> <its working directory>".
     QStringList launcherStarts() const;
@@ -42,7 +51,7 @@ struct UpdateScene {
     FolderSnapshot launcherFiles() const;
 
     // Puts the Updater into the launcher folder and starts it there as the launcher would, with
-    // the address for tests.
+    // the update folder address for tests.
     void startUpdater(QProcess &updater, const QString &url) const;
     QByteArray updaterOutput() const;
     bool waitForOutput(const QByteArray &text, int timeoutMs = 30000) const;

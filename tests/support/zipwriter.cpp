@@ -23,3 +23,23 @@ bool writeZip(const QString &path, const QVector<ZipEntry> &entries)
     zip.close();
     return zip.getZipError() == ZIP_OK;
 }
+
+bool writeZeroBomb(const QString &path, const QString &name, qint64 size)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    QuaZipNewInfo info(name);
+    info.externalAttr = 0100644u << 16;
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 1))
+        return false;
+    const QByteArray zeros(1 << 20, '\0');
+    for (qint64 written = 0; written < size; written += zeros.size()) {
+        if (file.write(zeros.constData(), qMin<qint64>(zeros.size(), size - written)) < 0)
+            return false;
+    }
+    file.close();
+    zip.close();
+    return file.getZipError() == ZIP_OK && zip.getZipError() == ZIP_OK;
+}

@@ -18,3 +18,6 @@ constexpr quint32 zipSymlink = 0120777;
 
 // Writes the entries, in order and without compression, to a new archive at path.
 bool writeZip(const QString &path, const QVector<ZipEntry> &entries);
+
+// An archive of one entry of `size` zero bytes, deflated: a few MB that unpack to much more.
+bool writeZeroBomb(const QString &path, const QString &name, qint64 size);

@@ -106,31 +106,30 @@ bool UpdateSigner::publicKeyHex(const QString &privateKeyPath, QString *hex, QSt
     return true;
 }
 
-bool UpdateSigner::signFile(const QString &privateKeyPath, const QString &archivePath, const QString &signaturePath,
-                            QString *error)
+bool UpdateSigner::sign(const QString &privateKeyPath, const QByteArray &message, QByteArray *signature, QString *error)
 {
     const Key key = loadPrivateKey(privateKeyPath, error);
     if (!key)
         return false;
-    QByteArray archive;
-    if (!readWholeFile(archivePath, &archive, error))
-        return false;
-
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    QByteArray signature(64, '\0');
-    size_t size = signature.size();
+    signature->fill('\0', 64);
+    size_t size = signature->size();
     if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1
-        || EVP_DigestSign(context.get(), reinterpret_cast<unsigned char *>(signature.data()), &size,
-                          reinterpret_cast<const unsigned char *>(archive.constData()), size_t(archive.size()))
+        || EVP_DigestSign(context.get(), reinterpret_cast<unsigned char *>(signature->data()), &size,
+                          reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()))
                != 1
-        || size != size_t(signature.size())) {
-        *error = QStringLiteral("OpenSSL could not sign %1.").arg(archivePath);
+        || size != size_t(signature->size())) {
+        *error = QStringLiteral("OpenSSL could not sign the statement.");
         return false;
     }
+    return true;
+}
 
-    QSaveFile file(signaturePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(signature) != signature.size() || !file.commit()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(signaturePath, file.errorString());
+bool UpdateSigner::writeFile(const QString &path, const QByteArray &content, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
     return true;

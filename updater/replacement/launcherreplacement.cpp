@@ -113,6 +113,7 @@ UpdateOutcome LauncherReplacement::install(const QString &launcherProgram)
     if (moved.succeeded() && QFile::remove(journalPath)) {
         changed();
         removeWorkFolders();
+        movedFiles = files;
         return UpdateOutcome();
     }
     if (moved.succeeded())

@@ -3,6 +3,7 @@
 #include "updateoutcome.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -39,6 +40,8 @@ public:
     UpdateOutcome install(const QString &launcherProgram);
     // Completes or undoes what the journal of an unfinished replacement describes.
     RecoveryOutcome recover();
+    // The files the last install() put in place, relative and "/"-separated.
+    QStringList installedFiles() const { return movedFiles; }
 
     // Called after every change to the launcher folder, the backup or the journal, so that a
     // test can stop the replacement at each of them as a kill would.
@@ -54,4 +57,5 @@ private:
     const QString staging;
     const QString backup;
     const QString journalPath;
+    QStringList movedFiles;
 };
