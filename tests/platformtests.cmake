@@ -2,6 +2,14 @@
 if(WIN32)
     tavrix_test(test_ping_win)
     tavrix_test(test_userprotection_win)
+    # The real launcher under Wine, on Wine's windows platform: one per user, and the first
+    # start's language from the installer or the system.
+    tavrix_test(test_singleinstance_win)
+    target_compile_definitions(test_singleinstance_win PRIVATE TAVRIX_BINARY="${hostRoot}$<TARGET_FILE:Tavrix>")
+    add_dependencies(test_singleinstance_win Tavrix)
+    add_test(NAME test_singleinstance_win_russian COMMAND test_singleinstance_win firstStartLanguage)
+    set_tests_properties(test_singleinstance_win_russian PROPERTIES FIXTURES_REQUIRED wine_prefix
+        ENVIRONMENT "LC_ALL=ru_RU.UTF-8;WINEQT_QPA_PLATFORM=offscreen;WINEQT_FORCE_STDERR_LOGGING=1;WINEQT_QPA_FONTDIR=Z:\\usr\\share\\fonts\\truetype\\dejavu")
     tavrix_test(test_shortcut_win support/codepagesample.cpp support/codepagesample.h)
     target_link_libraries(test_shortcut_win PRIVATE ole32 uuid)
     # Wine hands every saved link to its menu builder, which would keep the test folder

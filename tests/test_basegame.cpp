@@ -468,7 +468,7 @@ private slots:
         QVERIFY(again.waitForOutcome());
         QCOMPARE(again.finished.count(), 1);
         // The dialog opened where the download could go on.
-        QCOMPARE(desktop.startFolders, (QStringList{QString(), gameFolder + "/"}));
+        QCOMPARE(desktop.startFolders, (QStringList{QDir::homePath(), gameFolder + "/"}));
         const QJsonArray requests = server.requests();
         const QJsonObject download = archiveDownload(requests);
         QCOMPARE(download["headers"].toObject()["Range"].toString(), QString("bytes=%1-").arg(size / 2));

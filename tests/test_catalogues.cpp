@@ -87,12 +87,13 @@ private slots:
             all.insert(key);
         // The keys of the window's texts, one for a game that cannot be started at all, one for
         // Wine missing on Linux, one for a game a signal ended, twelve for a game that cannot
-        // start under Wine or ends at once, and the Linux settings of the Wine build and prefix.
-        QCOMPARE(all.size(), 154);
+        // start under Wine or ends at once, the Linux settings of the Wine build and prefix, the
+        // names screen readers read, and three for a second start.
+        QCOMPARE(all.size(), 180);
         QMap<QString, int> perContext;
         for (const Key &key : all)
             ++perContext[key.first];
-        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 23}, {"MainWindow", 104}, {"QObject", 7}, {"WineSettings", 20}}));
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 23}, {"MainWindow", 127}, {"QObject", 10}, {"WineSettings", 20}}));
 
         QStringList englishGaps, russianGaps;
         for (const Key &key : all) {

@@ -1,6 +1,7 @@
 // The demo path through the real programs, as a newcomer walks it: first start, sign-in
 // typed into the window, PLAY, the file check repairing the damaged file, the Win32 substitute
 // game started through Wine and retitled, its exit, quit.
+#include "demoserver.h"
 #include "processlist.h"
 #include "testfolder.h"
 #include "winesession.h"
@@ -9,32 +10,25 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-const QString account = "demo@tavrix.local";
-const QString password = "demo";
+const QString account = DemoServer::account;
+const QString password = DemoServer::password;
 
-QString readText(const QString &path)
+// Input as the player gives it: the pointer and the keyboard of the X server, at a point of the
+// launcher's window (which opens centred on the screen).
+void clickAt(const QProcess &launcher, int x, int y)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-}
-
-bool waitForLogLine(const QString &log, const QString &line, int timeoutMs = 20000)
-{
-    return QTest::qWaitFor([&] { return readText(log).split('\n').contains(line); }, timeoutMs);
-}
-
-// Input as the player gives it: the pointer and the keyboard of the X server.
-void clickAt(int x, int y)
-{
-    QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}), 0);
+    const QList<uint32_t> windows = X11Windows::ofProcess(launcher.processId());
+    QVERIFY(!windows.isEmpty());
+    const QPoint origin = X11Windows::geometry(windows.first()).topLeft();
+    QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(origin.x() + x), QString::number(origin.y() + y),
+                                           "click", "1"}),
+             0);
     QTest::qWait(200);
 }
 
@@ -64,8 +58,7 @@ class TestDemoPath : public QObject
     // The demo folder's Wine prefix, where the game runs.
     WineSession wine;
     QString demo, launcherFolder, log;
-    QProcess server;
-    quint16 port = 0;
+    DemoServer server;
 
     void startLauncher(QProcess &launcher, const QString &letters = "-d")
     {
@@ -76,7 +69,7 @@ class TestDemoPath : public QObject
         launcher.setWorkingDirectory(launcherFolder);
         launcher.setStandardOutputFile(QProcess::nullDevice());
         launcher.setStandardErrorFile(demo + "/launcher-output.txt", QIODevice::Append);
-        launcher.start(launcherFolder + "/Tavrix", {letters, "http://127.0.0.1:" + QString::number(port)});
+        launcher.start(launcherFolder + "/Tavrix", {letters, server.url()});
         QVERIFY(launcher.waitForStarted());
         QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
     }
@@ -97,35 +90,12 @@ private slots:
         QCOMPARE(wine.copyTemplate(), QString());
     }
 
-    void cleanupTestCase()
-    {
-        server.terminate();
-        server.waitForFinished();
-    }
-
     void newcomerPlaysTheDemo()
     {
         demo = demoFolder.filePath("demo");
         launcherFolder = demo + "/launcher";
         log = launcherFolder + "/LOG.txt";
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            port = probe.serverPort();
-        }
-        QCOMPARE(QProcess::execute("bash", {TAVRIX_SOURCE_DIR "/scripts/make-demo-data.sh", TAVRIX_BUILD_DIR, demo,
-                                            QString::number(port)}),
-                 0);
-        server.setStandardOutputFile(QProcess::nullDevice());
-        server.setStandardErrorFile(demo + "/server-log.txt");
-        server.start(REFSERVER_BINARY, {"--data", demo + "/server", "--port", QString::number(port), "--account",
-                                        account + ":" + password});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            return socket.waitForConnected(100);
-        }, 5000));
+        QCOMPARE(server.start(demo), QString());
 
         // First start: no settings, so they are made and the sign-in page opens silently.
         QProcess first;
@@ -151,20 +121,20 @@ private slots:
         QProcess launcher;
         startLauncher(launcher);
         QVERIFY(waitForLogLine(log, "set_start_window | check_user return 1"));
-        clickAt(815, 217);
+        clickAt(launcher, 815, 217);
         typeText(account);
-        clickAt(815, 266);
+        clickAt(launcher, 815, 266);
         typeText(password);
         QCOMPARE(QProcess::execute("xdotool", {"key", "Return"}), 0);
         QVERIFY(waitForLogLine(log, "set_start_window | done"));
 
-        clickAt(172, 538);
+        clickAt(launcher, 172, 538);
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(demo + "/arguments.txt"); }, 20000));
         QCOMPARE(readText(launcherFolder + "/game/GLOBAL/tracks.bin"), readText(demo + "/server/files/game/GLOBAL/tracks.bin"));
         const QStringList arguments = readText(demo + "/arguments.txt").split('\n', Qt::SkipEmptyParts);
         QCOMPARE(arguments.size(), 4);
         QCOMPARE(arguments[0], QString("VELMORA"));
-        QCOMPARE(arguments[1], "http://127.0.0.1:" + QString::number(port) + "/quillan-race-core/Engine.svc");
+        QCOMPARE(arguments[1], server.url() + "/quillan-race-core/Engine.svc");
 
         // The supervisor finds the window at its first tick and retitles it at the second, 20 s in.
         const qint64 game = processStartedAs(launcherFolder + "/game/nfsw.exe");

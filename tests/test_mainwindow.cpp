@@ -2,6 +2,7 @@
 #include "launchersettings.h"
 #include "mainwindow.h"
 #include "programnames.h"
+#include "scopedvariable.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
 #include "windowtest.h"
@@ -61,7 +62,7 @@ private slots:
     void builtTreeStartsOnTheSettingsTabUnmarked()
     {
         TestFolder folder;
-        prepareFolder(folder);
+        prepareFolder(folder, "<language>ru</language>");
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         QCOMPARE(child<QStackedWidget>(window, "MainFrame")->currentIndex(), 2);
@@ -190,8 +191,29 @@ private slots:
         QCOMPARE(desktop.shown.size(), shownBefore);
     }
 
-    void firstStartIsRussianAndStoresNothing()
+    // With no language chosen, the launcher speaks the system's language and stores nothing.
+    void firstStartFollowsTheSystemAndStoresNothing_data()
     {
+        QTest::addColumn<QByteArray>("systemLanguages");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("pathCaption");
+        QTest::addColumn<QString>("retry");
+        QTest::newRow("Russian system") << QByteArray("ru_RU.UTF-8") << "ru" << "Путь к игре:" << "Повторить";
+        QTest::newRow("English system") << QByteArray("en_GB.UTF-8") << "en" << "Path to the game:" << "Try again";
+        QTest::newRow("German first, then Russian") << QByteArray("de_DE:ru_RU") << "ru" << "Путь к игре:" << "Повторить";
+        QTest::newRow("neither") << QByteArray("de_DE") << "en" << "Path to the game:" << "Try again";
+    }
+
+    void firstStartFollowsTheSystemAndStoresNothing()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names its language itself: test_singleinstance_win and its Russian run try it");
+#endif
+        QFETCH(QByteArray, systemLanguages);
+        QFETCH(QString, language);
+        QFETCH(QString, pathCaption);
+        QFETCH(QString, retry);
+        const ScopedVariable system("LANGUAGE", systemLanguages);
         TestFolder folder;
         prepareFolder(folder);
         ScriptedDesktop desktop;
@@ -199,11 +221,9 @@ private slots:
         const QStringList lines = folder.logLines();
         const int set = indexOfLine(lines, "changeLanguage | set language ''");
         QVERIFY(set >= 0);
-        QCOMPARE(lines.value(set + 1), QString("changeLanguage | language not found"));
-        QCOMPARE(text(window, "label"), QString("Путь к игре:"));
-        // The loading page tells why it stays and offers to try again.
-        QCOMPARE(text(window, "load_msg"), QString("Нет соединения с сервером."));
-        QCOMPARE(text(window, "load_retry_button"), QString("Повторить"));
+        QCOMPARE(lines.value(set + 1), QString("changeLanguage | none chosen, the system's language '%1'").arg(language));
+        QCOMPARE(text(window, "label"), pathCaption);
+        QCOMPARE(text(window, "load_retry_button"), retry);
         QCOMPARE(getSettingsLauncher("language"), QString());
         QVERIFY(folder.read("settings.xml").contains("<language></language>")
                 || folder.read("settings.xml").contains("<language/>"));
@@ -227,7 +247,7 @@ private slots:
     void languageSwitchChangesCaptionsAndKeepsState()
     {
         TestFolder folder;
-        prepareFolder(folder, "<path_to_game>E:/NFSW/nfsw.exe</path_to_game>");
+        prepareFolder(folder, "<language>ru</language><path_to_game>E:/NFSW/nfsw.exe</path_to_game>");
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         auto *audio = child<QComboBox>(window, "audio_mode");

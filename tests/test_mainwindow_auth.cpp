@@ -161,11 +161,13 @@ private slots:
         QCOMPARE(desktop.shown.size(), 1);
         QCOMPARE(desktop.shown[0].text,
                  QString("Enter the mail of the account you want to recover. Then press this button again."));
-        QCOMPARE(email->styleSheet(), "border: 1px solid red; " + normal);
+        const QString plain("color: rgb(255, 255, 255); background-color: rgb(22, 22, 22); padding: 5; border-radius: 5px;");
+        QCOMPARE(email->styleSheet(), "border: 1px solid red; " + plain);
         QTest::keyClick(email, Qt::Key_R);
         QCOMPARE(email->styleSheet(), normal);
-        QCOMPARE(normal, QString("color: rgb(255, 255, 255); background-color: rgb(22, 22, 22); padding: 5; "
-                                 "border-radius: 5px;"));
+        // Unmarked, the field keeps the frame that shows keyboard focus.
+        QCOMPARE(normal, "QLineEdit { border: 2px solid transparent; } QLineEdit { " + plain
+                             + " } QLineEdit:focus { border: 2px solid rgb(64, 183, 59); }");
         // The settings page's button does the same.
         email->clear();
         click(window, "logged_forgot_password");
@@ -183,7 +185,8 @@ private slots:
             QCOMPARE(child<QLineEdit>(window, name)->echoMode(), QLineEdit::Password);
         for (const char *name : {"auth_auth_email_lineEdit", "auth_reg_email_lineEdit"})
             QCOMPARE(child<QLineEdit>(window, name)->echoMode(), QLineEdit::Normal);
-        // Tab runs through the sign-in form, then the registration form; buttons take no focus.
+        // Tab runs through the sign-in form and its buttons, then the registration form; buttons
+        // take focus from the keyboard only.
         child<QStackedWidget>(window, "StatusFrame")->setCurrentIndex(2);
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -193,9 +196,9 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(order, (QStringList{"auth_auth_email_lineEdit", "auth_auth_pass_lineEdit", "auth_reg_email_lineEdit",
-                                     "auth_reg_pass_lineEdit", "auth_reg_passa_lineEdit"}));
-        QCOMPARE(child(window, "auth_auth_send_button")->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(order, (QStringList{"auth_auth_email_lineEdit", "auth_auth_pass_lineEdit", "auth_auth_send_button",
+                                     "auth_auth_forgot_pass_button", "auth_reg_email_lineEdit"}));
+        QCOMPARE(child(window, "auth_auth_send_button")->focusPolicy(), Qt::TabFocus);
     }
 };
 

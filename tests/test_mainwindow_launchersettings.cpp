@@ -165,6 +165,7 @@ private slots:
     {
         TestFolder folder;
         folder.write(updaterProgramName(), "");
+        folder.write("settings.xml", "<SETTINGS><language>ru</language></SETTINGS>");
         ScriptedDesktop desktop;
         MainWindow window(&desktop);
         click(window, "reset_fe_attrib");

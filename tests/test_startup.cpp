@@ -156,7 +156,8 @@ private slots:
         QVERIFY2(timer.elapsed() >= 2900, qPrintable(QString::number(timer.elapsed())));
 
         QCOMPARE(first.state(), QProcess::Running);
-        QCOMPARE(folder.read("LOG.txt"), log);
+        // The first only notes that it was brought to the front.
+        QCOMPARE(folder.read("LOG.txt").replace("Init ## Another start of the launcher brought this window to the front.\n", ""), log);
         QCOMPARE(folder.read("settings.xml"), settings);
         stopLauncher(first);
     }

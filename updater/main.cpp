@@ -3,9 +3,11 @@
 #include "buildsettings.h"
 #include "launcherfolders.h"
 #include "launcherlanguage.h"
+#include "screenfit.h"
 #include "updaterlog.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QTranslator>
 
@@ -27,6 +29,7 @@ QUrl updateFolderUrl(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    fitScaleToScreen(QSize(400, 65));
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     startUpdaterLog(QDir(launcherFolders().logFolder).filePath(QStringLiteral("UpdaterLOG.txt")));
@@ -36,6 +39,7 @@ int main(int argc, char *argv[])
         && translator.load(QStringLiteral(":/updater/translations/updater_ru")))
         app.installTranslator(&translator);
     MainWindow window(updateFolderUrl(app.arguments()));
+    qInfo().noquote() << placeOnScreen(&window);
     window.show();
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "filedownloader.h"
 #include "fileutil.h"
 #include "launchersettings.h"
+#include "pickerfolder.h"
 #include "safeunzip.h"
 #include "timeleftestimate.h"
 
@@ -35,10 +36,10 @@ bool LocalData::installBaseGame(const QString &archiveUrl)
     if (!askYesNo(tr("reinstall_base_game")))
         return false;
 
-    // After a cut or a closed launcher the dialog opens where the download can go on.
-    const QString earlierFolder = directoryOf(getSettingsLauncher(QStringLiteral("path_to_game")));
-    const bool unfinished = !earlierFolder.isEmpty() && QFile::exists(partialArchivePath(earlierFolder + baseGameArchiveName));
-    QString folder = window->chooseFolder(tr("set_game_path_new"), unfinished ? earlierFolder : QString());
+    // In the game folder when there is one: after a cut or a closed launcher that is where
+    // the download can go on.
+    QString folder = window->chooseFolder(tr("set_game_path_new"),
+                                          pickerStartFolder(getSettingsLauncher(QStringLiteral("path_to_game"))));
     if (folder.isEmpty()) {
         installError = FolderNotChosen;
         emit reInstallFailed();

@@ -3,6 +3,7 @@
 #include "desktop.h"
 #include "fileutil.h"
 #include "launchersettings.h"
+#include "pickerfolder.h"
 
 #include <QFileInfo>
 
@@ -25,7 +26,8 @@ bool LocalData::setPathToGame(bool force)
         if (!force && !stored.isEmpty() && isExistingFile(stored) && isInGameFolder(stored))
             return true;
         showMessage(tr("before_SetPathToGame"));
-        const QString chosen = window->chooseExistingFile(tr("set_game_path"), QString(), QStringLiteral("NFS (nfsw.exe);"));
+        const QString chosen = window->chooseExistingFile(tr("set_game_path"), pickerStartFolder(stored),
+                                                         QStringLiteral("NFS (nfsw.exe);"));
         if (chosen.isEmpty())
             return false;
         if (isInGameFolder(chosen)) {

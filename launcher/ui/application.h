@@ -1,13 +1,15 @@
 #pragma once
 
 #include "eventnesting.h"
+#include "singleinstance.h"
 
-#include <QLockFile>
+#include <QStringList>
 
-#include <memory>
+class QLocalServer;
+class QLocalSocket;
 
 // The launcher's application object; it also keeps a second launcher of the same user
-// from starting.
+// from starting, and brings the running one's window to the front for it.
 class Application : public EventNestingApplication
 {
     Q_OBJECT
@@ -15,11 +17,19 @@ class Application : public EventNestingApplication
 public:
     Application(int &argc, char **argv);
 
-    // False when another launcher of this user runs.
+    // False when another launcher of this user runs. From a true result on, later starts
+    // are heard and answered.
     bool lock();
 
+    // For a start that found another launcher running: asks that one to show its window and
+    // gives what to tell the player (a heading and a line), in the running launcher's
+    // language when it answers, else in the system's.
+    QStringList askRunningLauncherToShow();
+
 private:
-    // A lock file, not shared memory: the system drops it with its holder, even after
-    // a crash, so a killed launcher never blocks the next start.
-    std::unique_ptr<QLockFile> instanceGuard;
+    void answerLaterStart(QLocalSocket *start);
+    void bringWindowToFront();
+
+    SingleInstance instanceGuard;
+    QLocalServer *laterStarts = nullptr;
 };

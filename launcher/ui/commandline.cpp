@@ -43,6 +43,12 @@ QString usageText()
                           "HOST    the content host of modes p and d: scheme, host and port without a\n"
                           "        trailing slash, for example http://127.0.0.1:8080\n"
                           "\n"
+                          "Keys in the window: Tab and Shift+Tab move between the controls of the page,\n"
+                          "Enter or Space presses the one in focus (Enter in the sign-in fields signs in),\n"
+                          "Ctrl+1, Ctrl+2, Ctrl+3 open the main page, the feedback and the settings,\n"
+                          "Escape goes back to the main page, Ctrl+S saves the game settings, F5 tries\n"
+                          "the server again after a failed connection, Ctrl+Q quits.\n"
+                          "\n"
                           "Files (settings.xml, the log LOG.txt, the news banner news.png):\n"
                           "%2")
                .arg(versionText(),

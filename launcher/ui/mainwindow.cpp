@@ -12,6 +12,7 @@
 #include "launchersettings.h"
 #include "localdata.h"
 #include "programnames.h"
+#include "screenfit.h"
 #include "serverdata.h"
 #include "widgetdesktop.h"
 #include "winesettings.h"
@@ -60,7 +61,9 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
     serverData = new ServerData(localData);
     changeLanguage(getSettingsLauncher(QStringLiteral("language")), false);
     addWineSettings(ui->wineSettingsArea, localData);
+    setUpKeyboard();
     applyLaunchArguments();
+    writeLog(QStringLiteral("Init ## ") + placeOnScreen(this));
     show();
     checkUpdaterPresence();
     accountClient = new AccountClient(serverData, localData);

@@ -122,6 +122,10 @@ private:
     void showRequestWaiting();
     QList<QPushButton *> requestButtons() const;
     void connectEnterKeys();
+    // Focus, tab order, buddies and shortcuts, once the form and its added rows exist.
+    void setUpKeyboard();
+    void focusFirstControl();
+    void refreshAccessibleTexts();
     void applyLaunchArguments();
     void checkUpdaterPresence();
     void refreshWindowTitle();

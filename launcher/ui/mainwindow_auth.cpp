@@ -3,6 +3,7 @@
 
 #include "accountclient.h"
 #include "eventlog.h"
+#include "keyboardaccess.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "serverdata.h"
@@ -51,11 +52,13 @@ bool MainWindow::set_start_window(const QString &email, const QString &digest, b
             else if (!description.isEmpty())
                 localData->showMessage(description);
         }
+        focusFirstControl();
         return false;
     default:
         writeLog(QStringLiteral("set_start_window | check_user return 2"));
         ui->StatusFrame->setCurrentIndex(AuthorizationPage);
         localData->showMessage(tr("server_not_found"));
+        focusFirstControl();
         return false;
     }
 }
@@ -92,6 +95,7 @@ void MainWindow::showMasterServiceFailure(const AccountCheck &check)
     showConnectionState();
     ui->StatusFrame->setCurrentIndex(LoadingPage);
     localData->showMessage(tr("server_not_found"));
+    focusFirstControl();
 }
 
 void MainWindow::showConnectionState()
@@ -158,8 +162,10 @@ void MainWindow::recoverPassword()
     if (email.isEmpty())
         email = ui->auth_auth_email_lineEdit->text();
     if (email.isEmpty()) {
+        // The red frame stays while the player types the address in.
         ui->auth_auth_email_lineEdit->setStyleSheet(missingEmailStyle);
         localData->showMessage(tr("enter_recovery_mail"));
+        ui->auth_auth_email_lineEdit->setFocus(Qt::OtherFocusReason);
         return;
     }
     QString reply;
@@ -182,7 +188,7 @@ void MainWindow::on_logged_forgot_password_clicked()
 
 void MainWindow::on_auth_auth_email_lineEdit_textChanged(const QString &)
 {
-    ui->auth_auth_email_lineEdit->setStyleSheet(normalEmailStyle);
+    ui->auth_auth_email_lineEdit->setStyleSheet(withFocusFrame(normalEmailStyle, ui->auth_auth_email_lineEdit));
 }
 
 void MainWindow::on_logout_clicked()

@@ -5,6 +5,7 @@
 #include "launchersettings.h"
 #include "localdata.h"
 #include "serverdata.h"
+#include "systemlanguage.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -40,15 +41,19 @@ void MainWindow::changeLanguage(const QString &code, bool save)
         delete translator;
     }
     translator = new QTranslator(this);
-    const bool found = !code.isEmpty() && translator->load(cataloguePrefix + code);
-    changeQtLanguage(found ? code : QStringLiteral("ru"));
+    // Until the player picks one, the system's language; the setting stays empty.
+    const QString wanted = code.isEmpty() ? systemLanguage() : code;
+    if (code.isEmpty())
+        writeLog(QStringLiteral("changeLanguage | none chosen, the system's language '%1'").arg(wanted));
+    const bool found = translator->load(cataloguePrefix + wanted);
+    changeQtLanguage(found ? wanted : QStringLiteral("ru"));
     if (!found) {
         translator->load(cataloguePrefix + QStringLiteral("ru"));
         writeLog(QStringLiteral("changeLanguage | language not found"));
         if (save)
             updateSettingsLauncher(QStringLiteral("language"), QStringLiteral("ru"));
     } else if (save) {
-        updateSettingsLauncher(QStringLiteral("language"), code);
+        updateSettingsLauncher(QStringLiteral("language"), wanted);
     }
     QCoreApplication::installTranslator(translator);
     ui->retranslateUi(this);
@@ -65,6 +70,7 @@ void MainWindow::refreshDynamicTexts()
     ui->Registered_value->setText(serverData->registeredText);
     showConnectionState();
     showRequestWaiting();
+    refreshAccessibleTexts();
 }
 
 void MainWindow::on_change_lang_ru_clicked()

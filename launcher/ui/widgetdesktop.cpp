@@ -5,10 +5,21 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
+
+namespace {
+
+// A dialog given no folder would open in the current one, the launcher's own.
+QString openingFolder(const QString &startFolder)
+{
+    return startFolder.isEmpty() ? QDir::homePath() : startFolder;
+}
+
+} // namespace
 
 WidgetDesktop::WidgetDesktop(QWidget *parentWindow)
     : parentWindow(parentWindow)
@@ -54,12 +65,12 @@ void WidgetDesktop::rulesPrompt(const QString &title, const QString &richText, c
 
 QString WidgetDesktop::chooseExistingFile(const QString &title, const QString &startFolder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow, title, startFolder, filter);
+    return QFileDialog::getOpenFileName(parentWindow, title, openingFolder(startFolder), filter);
 }
 
 QString WidgetDesktop::chooseFolder(const QString &title, const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(parentWindow, title, startFolder);
+    return QFileDialog::getExistingDirectory(parentWindow, title, openingFolder(startFolder));
 }
 
 void WidgetDesktop::openLink(const QString &webLink)

@@ -75,7 +75,7 @@ QComboBox *pathBox(const char *name, QWidget *parent)
     box->setFont(QFont(QStringLiteral("Arial"), 14));
     box->setCursor(Qt::PointingHandCursor);
     // As high as the buttons above: the padding stays sideways, since the list takes it as its margins.
-    box->setFixedHeight(35);
+    box->setMinimumHeight(35);
     // The box keeps the width of its column, whatever the length of its entries.
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(8);
@@ -123,6 +123,9 @@ WineSettings::WineSettings(LocalData *localData, QWidget *parent)
     prefixLabel = captionLabel(this);
     builds = pathBox("wine_build", this);
     prefixes = pathBox("wine_prefix", this);
+    // The window names every field after its label, these too.
+    buildLabel->setBuddy(builds);
+    prefixLabel->setBuddy(prefixes);
     status = new QLabel(this);
     progress = new QProgressBar(this);
     status->setObjectName(QStringLiteral("wine_status"));

@@ -22,15 +22,15 @@ void ScriptedDesktop::rulesPrompt(const QString &title, const QString &richText,
     }
 }
 
-QString ScriptedDesktop::chooseExistingFile(const QString &title, const QString &, const QString &filter)
+QString ScriptedDesktop::chooseExistingFile(const QString &title, const QString &startFolder, const QString &filter)
 {
-    shown.append({QStringLiteral("file"), title, filter});
+    shown.append({QStringLiteral("file"), title, filter, false, startFolder});
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString ScriptedDesktop::chooseFolder(const QString &title, const QString &)
+QString ScriptedDesktop::chooseFolder(const QString &title, const QString &startFolder)
 {
-    shown.append({QStringLiteral("folder"), title, QString()});
+    shown.append({QStringLiteral("folder"), title, QString(), false, startFolder});
     return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
 }
 

@@ -15,6 +15,8 @@ public:
         QString text; // for "file" the filter
         // For "question": whether Enter answers No.
         bool noByDefault = false;
+        // For "file" and "folder": where the dialog opens.
+        QString startFolder {};
     };
 
     void information(const QString &title, const QString &text) override;

@@ -547,9 +547,113 @@ Choose the game's own prefix in the launcher settings, or make this prefix anew,
         <source>wine_prefix_updating</source>
         <translation>Bringing the Wine prefix up to date (about a minute)</translation>
     </message>
+    <message>
+        <source>signin_email_name</source>
+        <translation>Sign-in e-mail</translation>
+    </message>
+    <message>
+        <source>signin_password_name</source>
+        <translation>Sign-in password</translation>
+    </message>
+    <message>
+        <source>registration_email_name</source>
+        <translation>E-mail for registration</translation>
+    </message>
+    <message>
+        <source>registration_password_name</source>
+        <translation>Password for registration</translation>
+    </message>
+    <message>
+        <source>registration_password_again_name</source>
+        <translation>Password again</translation>
+    </message>
+    <message>
+        <source>screen_width_name</source>
+        <translation>Screen width</translation>
+    </message>
+    <message>
+        <source>screen_height_name</source>
+        <translation>Screen height</translation>
+    </message>
+    <message>
+        <source>main_page_name</source>
+        <translation>Main page</translation>
+    </message>
+    <message>
+        <source>vk_name</source>
+        <translation>VK community</translation>
+    </message>
+    <message>
+        <source>discord_name</source>
+        <translation>Discord server</translation>
+    </message>
+    <message>
+        <source>telegram_name</source>
+        <translation>Telegram channel</translation>
+    </message>
+    <message>
+        <source>opens_in_browser</source>
+        <translation>Opens in the web browser</translation>
+    </message>
+    <message>
+        <source>language_english_name</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>language_russian_name</source>
+        <translation>Russian</translation>
+    </message>
+    <message>
+        <source>switch_language_description</source>
+        <translation>Language of the launcher</translation>
+    </message>
+    <message>
+        <source>launcher_settings_description</source>
+        <translation>Settings of the launcher</translation>
+    </message>
+    <message>
+        <source>game_settings_description</source>
+        <translation>Settings of the game</translation>
+    </message>
+    <message>
+        <source>save_description</source>
+        <translation>Saves the game settings (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>play_description</source>
+        <translation>Checks the game files and starts the game</translation>
+    </message>
+    <message>
+        <source>retry_description</source>
+        <translation>Asks the server again (F5)</translation>
+    </message>
+    <message>
+        <source>change_path_description</source>
+        <translation>Choose where nfsw.exe is</translation>
+    </message>
+    <message>
+        <source>reset_fe_attrib_description</source>
+        <translation>Puts back the original FE_ATTRIB.bin, undoing VLT modding</translation>
+    </message>
+    <message>
+        <source>forgot_password_description</source>
+        <translation>Sends a letter to set a new password</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>already_running</source>
+        <translation>Tavrix is already running</translation>
+    </message>
+    <message>
+        <source>already_running_shown</source>
+        <translation>Its window is in front now.</translation>
+    </message>
+    <message>
+        <source>already_running_switch</source>
+        <translation>Switch to the open launcher window.</translation>
+    </message>
     <message>
         <source>New_version_found</source>
         <translation>New type_release version last_version found. Update?</translation>

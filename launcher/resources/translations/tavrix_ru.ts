@@ -547,9 +547,113 @@ Arch: включите репозиторий [multilib] в /etc/pacman.conf, з
         <source>wine_prefix_updating</source>
         <translation>Обновление префикса Wine (около минуты)</translation>
     </message>
+    <message>
+        <source>signin_email_name</source>
+        <translation>E-mail для входа</translation>
+    </message>
+    <message>
+        <source>signin_password_name</source>
+        <translation>Пароль для входа</translation>
+    </message>
+    <message>
+        <source>registration_email_name</source>
+        <translation>E-mail для регистрации</translation>
+    </message>
+    <message>
+        <source>registration_password_name</source>
+        <translation>Пароль для регистрации</translation>
+    </message>
+    <message>
+        <source>registration_password_again_name</source>
+        <translation>Пароль ещё раз</translation>
+    </message>
+    <message>
+        <source>screen_width_name</source>
+        <translation>Ширина экрана</translation>
+    </message>
+    <message>
+        <source>screen_height_name</source>
+        <translation>Высота экрана</translation>
+    </message>
+    <message>
+        <source>main_page_name</source>
+        <translation>Главная страница</translation>
+    </message>
+    <message>
+        <source>vk_name</source>
+        <translation>Сообщество ВКонтакте</translation>
+    </message>
+    <message>
+        <source>discord_name</source>
+        <translation>Сервер Discord</translation>
+    </message>
+    <message>
+        <source>telegram_name</source>
+        <translation>Канал в Telegram</translation>
+    </message>
+    <message>
+        <source>opens_in_browser</source>
+        <translation>Откроется в браузере</translation>
+    </message>
+    <message>
+        <source>language_english_name</source>
+        <translation>Английский</translation>
+    </message>
+    <message>
+        <source>language_russian_name</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>switch_language_description</source>
+        <translation>Язык лаунчера</translation>
+    </message>
+    <message>
+        <source>launcher_settings_description</source>
+        <translation>Настройки лаунчера</translation>
+    </message>
+    <message>
+        <source>game_settings_description</source>
+        <translation>Настройки игры</translation>
+    </message>
+    <message>
+        <source>save_description</source>
+        <translation>Сохраняет настройки игры (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>play_description</source>
+        <translation>Проверяет файлы игры и запускает её</translation>
+    </message>
+    <message>
+        <source>retry_description</source>
+        <translation>Снова обращается к серверу (F5)</translation>
+    </message>
+    <message>
+        <source>change_path_description</source>
+        <translation>Выбрать, где лежит nfsw.exe</translation>
+    </message>
+    <message>
+        <source>reset_fe_attrib_description</source>
+        <translation>Возвращает исходный FE_ATTRIB.bin, отменяя VLT-моды</translation>
+    </message>
+    <message>
+        <source>forgot_password_description</source>
+        <translation>Присылает письмо, чтобы задать новый пароль</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
+    <message>
+        <source>already_running</source>
+        <translation>Tavrix уже запущен</translation>
+    </message>
+    <message>
+        <source>already_running_shown</source>
+        <translation>Его окно теперь на переднем плане.</translation>
+    </message>
+    <message>
+        <source>already_running_switch</source>
+        <translation>Перейдите в открытое окно лаунчера.</translation>
+    </message>
     <message>
         <source>New_version_found</source>
         <translation>Найдена новая версия type_release last_version. Обновить?</translation>
