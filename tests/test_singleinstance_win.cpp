@@ -181,7 +181,8 @@ private slots:
         }
         QProcess launcher;
         startLauncher(launcher, folder);
-        QVERIFY2(waitForLogLine(folder, "changeLanguage | none chosen, the system's language '" + expected + "'"),
+        // A start under Wine beside other tests can take long; only the line matters.
+        QVERIFY2(waitForLogLine(folder, "changeLanguage | none chosen, the system's language '" + expected + "'", 60000),
                  qPrintable(folder.logLines().join('\n')));
         launcher.kill();
         launcher.waitForFinished();
