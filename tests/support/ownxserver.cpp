@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <sys/wait.h>
@@ -9,9 +10,19 @@
 
 OwnXServer::OwnXServer(const QSize &screenSize)
 {
+    // Xvfbs that start side by side may pick the same display number; the one that loses gives
+    // up, and another try picks the next free one.
+    for (int attempt = 0; attempt < 5 && !start(screenSize); ++attempt) {
+        stop();
+        usleep(100 * 1000);
+    }
+}
+
+bool OwnXServer::start(const QSize &screenSize)
+{
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-        return;
+        return false;
     const QByteArray screen = QByteArray::number(screenSize.width()) + 'x' + QByteArray::number(screenSize.height())
                               + "x24";
     const QByteArray fd = QByteArray::number(pipeEnds[1]);
@@ -24,26 +35,43 @@ OwnXServer::OwnXServer(const QSize &screenSize)
     }
     close(pipeEnds[1]);
     pid = child;
-    // Xvfb writes its display number once it accepts connections.
-    char digits[16] = {};
-    const ssize_t got = child > 0 ? read(pipeEnds[0], digits, sizeof digits - 1) : -1;
+    // Xvfb writes its display number and a line feed once it accepts connections. A signal
+    // (another test process ending) may cut the wait short: it is taken up again.
+    QByteArray digits;
+    while (child > 0 && !digits.endsWith('\n') && digits.size() < 16) {
+        char byte = 0;
+        const ssize_t got = read(pipeEnds[0], &byte, 1);
+        if (got == 1)
+            digits.append(byte);
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
     close(pipeEnds[0]);
-    if (got <= 0)
-        return;
-    name = ':' + QByteArray(digits, int(got)).trimmed();
+    if (!digits.endsWith('\n'))
+        return false;
+    name = ':' + digits.trimmed();
     connection = xcb_connect(name.constData(), nullptr);
     if (xcb_connection_has_error(connection))
         name.clear();
+    return !name.isEmpty();
 }
 
-OwnXServer::~OwnXServer()
+void OwnXServer::stop()
 {
     if (connection)
         xcb_disconnect(connection);
+    connection = nullptr;
     if (pid > 0) {
         kill(pid_t(pid), SIGTERM);
         waitpid(pid_t(pid), nullptr, 0);
     }
+    pid = -1;
+    name.clear();
+}
+
+OwnXServer::~OwnXServer()
+{
+    stop();
 }
 
 QByteArray OwnXServer::display() const

@@ -22,6 +22,10 @@ public:
     bool setDesktopDpi(int dpi);
 
 private:
+    // One try; false when this Xvfb did not come up.
+    bool start(const QSize &screenSize);
+    void stop();
+
     long long pid = -1;
     QByteArray name;
     xcb_connection_t *connection = nullptr;
