@@ -64,7 +64,9 @@ int tellAlreadyRunning(Application &app)
     const QStringList texts = app.askRunningLauncherToShow();
     // For a start from a terminal too.
     std::fprintf(stderr, "%s\n%s\n", texts.value(0).toUtf8().constData(), texts.value(1).toUtf8().constData());
-    QSplashScreen notice(alreadyRunningPicture(texts), Qt::WindowStaysOnTopHint);
+    // The keyboard stays with the launcher window just brought to the front.
+    QSplashScreen notice(alreadyRunningPicture(texts), Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    notice.setAttribute(Qt::WA_ShowWithoutActivating);
     notice.setAccessibleName(texts.join(QLatin1Char(' ')));
     notice.show();
     QEventLoop wait;
