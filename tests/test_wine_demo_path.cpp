@@ -221,10 +221,17 @@ class TestWineDemoPath : public QObject
         qInfo().noquote() << "screenshot |" << path;
     }
 
+    // Of the X windows Wine made for the process, the main window is the largest; it opens
+    // centred on the screen.
     QPoint windowOrigin(qint64 pid)
     {
-        const QList<uint32_t> windows = X11Windows::ofProcess(pid);
-        return windows.isEmpty() ? QPoint() : X11Windows::geometry(windows.first()).topLeft();
+        QRect main;
+        for (uint32_t window : X11Windows::ofProcess(pid)) {
+            const QRect geometry = X11Windows::geometry(window);
+            if (geometry.width() * geometry.height() > main.width() * main.height())
+                main = geometry;
+        }
+        return main.topLeft();
     }
 
     void layOutServer(quint16 port)
