@@ -24,17 +24,6 @@ namespace {
 constexpr int secondInstanceExit = -42 & 0xFF;
 const QString brought = QStringLiteral("Init ## Another start of the launcher brought this window to the front.");
 
-bool waitForLogLine(const TestFolder &folder, const QString &line, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (folder.logLines().contains(line))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
 
 // A window of the test's own over the whole screen, as another program's would be, holding the
 // keyboard focus.
@@ -116,7 +105,7 @@ class TestSingleInstance : public QObject
         startLauncher(first, folder, locale);
         QVERIFY(X11Windows::waitForWindow(first.processId(), 15000));
         // Idle once it has told the player that the server is away.
-        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
+        QVERIFY(folder.waitForLogLine("Init !! Master-service connection failed"));
     }
 
     // A second start ends with -42 and says what the player reads; its lines.
@@ -186,9 +175,9 @@ private slots:
         QProcess next;
         startLauncher(next, folder);
         QVERIFY(X11Windows::waitForWindow(next.processId(), 15000));
-        QVERIFY(waitForLogLine(folder, "Init ## Booting UI..."));
+        QVERIFY(folder.waitForLogLine("Init ## Booting UI..."));
         QCOMPARE(next.state(), QProcess::Running);
-        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
+        QVERIFY(folder.waitForLogLine("Init !! Master-service connection failed"));
         QCOMPARE(secondStart(folder), (QStringList{"Tavrix is already running", "Its window is in front now."}));
         QVERIFY(folder.logLines().contains(brought));
         stopLauncher(next);
@@ -230,7 +219,7 @@ private slots:
 
         // The second start is in English: what it says comes from the running launcher.
         QCOMPARE(secondStart(folder), told);
-        QVERIFY(waitForLogLine(folder, brought));
+        QVERIFY(folder.waitForLogLine(brought));
         QElapsedTimer timer;
         timer.start();
         auto isInFront = [&] {

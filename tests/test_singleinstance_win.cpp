@@ -14,17 +14,6 @@ const QString brought = QStringLiteral("Init ## Another start of the launcher br
 const QString uninstallKey =
     QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tavrix");
 
-bool waitForLogLine(const TestFolder &folder, const QString &line, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (folder.logLines().contains(line))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
 
 // The launcher's main window: its visible top-level window without an owner.
 HWND mainWindowOf(qint64 processId)
@@ -114,7 +103,7 @@ private slots:
 
         QProcess next;
         startLauncher(next, folder);
-        QVERIFY(waitForLogLine(folder, "Init ## Booting UI..."));
+        QVERIFY(folder.waitForLogLine("Init ## Booting UI...", 20000));
         QVERIFY(waitForMainWindow(next.processId()));
         QCOMPARE(next.state(), QProcess::Running);
         next.kill();
@@ -127,7 +116,7 @@ private slots:
         placeLauncher(folder);
         QProcess first;
         startLauncher(first, folder);
-        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
+        QVERIFY(folder.waitForLogLine("Init !! Master-service connection failed", 20000));
         QVERIFY(waitForMainWindow(first.processId()));
 
         // Another program's window in front.
@@ -141,7 +130,7 @@ private slots:
         startLauncher(second, folder);
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitCode(), -42);
-        QVERIFY(waitForLogLine(folder, brought));
+        QVERIFY(folder.waitForLogLine(brought, 20000));
         QTRY_COMPARE_WITH_TIMEOUT(processOf(GetForegroundWindow()), first.processId(), 5000);
         DestroyWindow(other);
         first.kill();
@@ -182,7 +171,7 @@ private slots:
         QProcess launcher;
         startLauncher(launcher, folder);
         // A start under Wine beside other tests can take long; only the line matters.
-        QVERIFY2(waitForLogLine(folder, "changeLanguage | none chosen, the system's language '" + expected + "'", 60000),
+        QVERIFY2(folder.waitForLogLine("changeLanguage | none chosen, the system's language '" + expected + "'", 60000),
                  qPrintable(folder.logLines().join('\n')));
         launcher.kill();
         launcher.waitForFinished();

@@ -15,17 +15,6 @@ namespace {
 // Exit status -42 as a POSIX parent sees it.
 constexpr int secondInstanceExit = -42 & 0xFF;
 
-bool waitForLogLine(const TestFolder &folder, const QString &line, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (folder.logLines().contains(line))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -72,7 +61,7 @@ private slots:
         // An unreachable loopback host: the start-up ends with its connection message.
         startLauncher(launcher, folder, {"-d", "http://127.0.0.1:1"});
         QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
-        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
+        QVERIFY(folder.waitForLogLine("Init !! Master-service connection failed"));
 
         const QStringList lines = folder.logLines();
         QVERIFY2(!lines.isEmpty(), "LOG.txt is empty");
@@ -105,10 +94,10 @@ private slots:
         QProcess launcher;
         startLauncher(launcher, folder);
         if (BuildSettings::selfUpdate) {
-            QVERIFY(waitForLogLine(folder, "Init !! Updater executable is missing."));
+            QVERIFY(folder.waitForLogLine("Init !! Updater executable is missing."));
         } else {
             // The master service is looked for only once nothing waits for the player.
-            QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
+            QVERIFY(folder.waitForLogLine("Init !! Master-service connection failed"));
             const QStringList lines = folder.logLines();
             QCOMPARE(lines.filter("package manager"),
                      QStringList{"Init ## Launcher updates come from the package manager: this build does not update itself."});
@@ -143,7 +132,7 @@ private slots:
         startLauncher(first, folder);
         QVERIFY(X11Windows::waitForWindow(first.processId(), 15000));
         // The first launcher is idle once it has told the player that the server is away.
-        QVERIFY(waitForLogLine(folder, "Init !! Master-service connection failed"));
+        QVERIFY(folder.waitForLogLine("Init !! Master-service connection failed"));
         const QByteArray log = folder.read("LOG.txt");
         const QByteArray settings = folder.read("settings.xml");
 

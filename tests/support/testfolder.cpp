@@ -1,5 +1,7 @@
 #include "testfolder.h"
 
+#include <QTest>
+
 #include "launcherfolders.h"
 
 #include <QDir>
@@ -100,6 +102,11 @@ void TestFolder::write(const QString &name, const QByteArray &content) const
     QFile file(filePath(name));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(content);
+}
+
+bool TestFolder::waitForLogLine(const QString &line, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return logLines().contains(line); }, timeoutMs);
 }
 
 QStringList TestFolder::logLines() const

@@ -34,6 +34,8 @@ public:
     void write(const QString &name, const QByteArray &content) const;
     // Lines of LOG.txt without their line ends.
     QStringList logLines() const;
+    // True once LOG.txt holds the line, whole, within the time.
+    bool waitForLogLine(const QString &line, int timeoutMs = 15000) const;
 
 private:
     QTemporaryDir dir;
