@@ -91,6 +91,20 @@ private slots:
         QVERIFY(QDir("LOG.txt").isEmpty());
     }
 
+    void logReadByAnotherProgramIsStillReset()
+    {
+        TestFolder folder;
+        folder.write("LOG.txt", "Init ## the last run\n");
+        QFile reader(folder.filePath("LOG.txt"));
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        data.resetLog();
+        writeLog("Init ## Booting UI...");
+        QCOMPARE(desktop.texts(), QStringList());
+        QCOMPARE(folder.logLines(), QStringList{"Init ## Booting UI..."});
+    }
+
     void everyTextIsOneLine_data()
     {
         QTest::addColumn<QString>("text");

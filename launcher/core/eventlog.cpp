@@ -63,8 +63,11 @@ bool resetLogFile()
 {
     if (!logIsOwnFile())
         return false;
-    if (QFile::exists(logFilePath()) && !QFile::remove(logFilePath()))
+    // On Windows a file that another program is reading cannot be removed: it is emptied instead.
+    QFile file(logFilePath());
+    if (file.exists() && !file.remove() && !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    file.close();
     if (!replacedLinkLine().isEmpty())
         appendLine(replacedLinkLine());
     return true;
