@@ -222,16 +222,30 @@ class TestWineDemoPath : public QObject
     }
 
     // Of the X windows Wine made for the process, the main window is the largest; it opens
-    // centred on the screen.
+    // centred on the screen. On a loaded machine Wine may still be moving it when it first
+    // shows, so the place counts once it is the full size and has stayed put for a while.
     QPoint windowOrigin(qint64 pid)
     {
-        QRect main;
-        for (uint32_t window : X11Windows::ofProcess(pid)) {
-            const QRect geometry = X11Windows::geometry(window);
-            if (geometry.width() * geometry.height() > main.width() * main.height())
-                main = geometry;
+        const auto mainGeometry = [pid] {
+            QRect main;
+            for (uint32_t window : X11Windows::ofProcess(pid)) {
+                const QRect geometry = X11Windows::geometry(window);
+                if (geometry.width() * geometry.height() > main.width() * main.height())
+                    main = geometry;
+            }
+            return main;
+        };
+        QRect settled;
+        int unchanged = 0;
+        QElapsedTimer wait;
+        wait.start();
+        while (unchanged < 5 && wait.elapsed() < 20000) {
+            QTest::qWait(200);
+            const QRect now = mainGeometry();
+            unchanged = now == settled && now.width() >= 1069 && now.height() >= 601 ? unchanged + 1 : 0;
+            settled = now;
         }
-        return main.topLeft();
+        return settled.topLeft();
     }
 
     void layOutServer(quint16 port)
@@ -360,7 +374,10 @@ private slots:
         QVERIFY(clickAt(origin + passwordField));
         QVERIFY(typeText(password));
         QVERIFY(pressKey("Return"));
-        VERIFY_WITH_LOGS(waitForLogLine(playerLog, "set_start_window | done"), "the sign-in did not finish");
+        const bool signedIn = waitForLogLine(playerLog, "set_start_window | done");
+        if (!signedIn)
+            screenshot("root", "wine-sign-in-failed.png");
+        VERIFY_WITH_LOGS(signedIn, "the sign-in did not finish");
         VERIFY_WITH_LOGS(waitForLogLine(playerLog, "onChangeNewsImage"), "the news banner did not arrive");
         note("sign-in typed and answered", phase);
         QTest::qWait(500);
