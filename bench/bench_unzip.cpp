@@ -104,7 +104,7 @@ int main(int argc, char *argv[])
     timer.restart();
     const SafeUnzipResult result = safeUnzip(root + QStringLiteral("/archive.zip"), root + QStringLiteral("/by-launcher"));
     const double launcherSeconds = timer.nsecsElapsed() / 1e9;
-    if (!result.ok || result.files.size() != files) {
+    if (!result.ok || result.filesWritten != files) {
         std::fprintf(stderr, "safeUnzip failed: %s\n", qPrintable(result.error));
         return 1;
     }

@@ -308,15 +308,23 @@ private slots:
         QCOMPARE(result, QString(description).replace("@port@", port));
 
         const QString loggedDescription = QString(result).replace('\n', "\\n");
-        QCOMPARE(folder.logLines(), (QStringList{"check_user | authorization...",
-                                                 "authorization | receiving the information...",
-                                                 "authorization | done, data processing",
+        // An error status is logged with the address, without its query, as it ends.
+        const QStringList statusLine = status < 400 ? QStringList()
+                                                    : QStringList{"Network !! http://127.0.0.1:" + port
+                                                                  + "/quillan-race-core/Engine.svc/User/authenticateUser answered "
+                                                                  + QString::number(status) + " Echo."};
+        QCOMPARE(folder.logLines(), (QStringList{"check_user | authorization...", "authorization | receiving the information..."}
+                                        + statusLine
+                                        + QStringList{"authorization | done, data processing",
                                                  replyLine,
                                                  "check_user | LoginToken = \"" + tokenLogged + "\"",
                                                  "check_user | UserId = \"" + userId + "\"",
                                                  "check_user | Description = \"" + loggedDescription + "\""}));
-        const QByteArray log = folder.read("LOG.txt");
+        QByteArray log = folder.read("LOG.txt");
         QVERIFY(log.size() < 7 * 100 + 2 * longestLoggedText);
+        // The status line names the service's address, without its query, on purpose.
+        for (const QString &line : statusLine)
+            log.replace(line.toUtf8(), "");
         for (const QByteArray &secret : {passwordDigest(password).toLatin1(), QByteArray("racer%40example.org"),
                                           QByteArray("127.0.0.1"), QByteArray("7c4a8d09"), QByteArray("ca3762af"),
                                           QByteArray("9f86d081884c7d65"), QByteArray("5f4dcc3b5aa765d61d83")})
@@ -390,6 +398,9 @@ private slots:
         QCOMPARE(description, QString("unchanged"));
         QCOMPARE(folder.logLines(), (QStringList{"check_user | authorization...",
                                                  "authorization | receiving the information...",
+                                                 "Network !! http://127.0.0.1:" + QString::number(port)
+                                                     + "/quillan-race-core/Engine.svc/User/authenticateUser failed: "
+                                                       "Connection refused (ConnectionRefusedError).",
                                                  "authorization | reply = null", "check_user | failed"}));
         QVERIFY(!client.accounts.registration(email, passwordDigest(password), description));
         QCOMPARE(description, QString());

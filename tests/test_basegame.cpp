@@ -3,8 +3,11 @@
 #include "folderhttpserver.h"
 #include "launchersettings.h"
 #include "localdata.h"
+#include "manyentryzip.h"
+#include "memorybound.h"
 #include "randombytes.h"
 #include "refserverprocess.h"
+#include "replyqueueserver.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
 #include "timeleftestimate.h"
@@ -14,6 +17,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
@@ -32,6 +36,24 @@ const QString downloadStarted = "FileDownloader ## Base game archive download st
 const QString unpackStarted = "FileDownloader ## GameBaseFiles.zip archive unpacking started.";
 const QString unpackFinished = "FileDownloader ## GameBaseFiles.zip archive unpacking finished.";
 const QString unpackFailed = "FileDownloader !! GameBaseFiles.zip archive unpacking failed.";
+const QString archiveKept = "FileDownloader ## GameBaseFiles.zip is kept for the next attempt, which unpacks it without "
+                            "downloading it again.";
+const QString keptArchiveUsed = "FileDownloader ## The base game archive kept from the last attempt is unpacked without "
+                                "downloading it again.";
+const QString unpackError = "Installation aborted: Failed to unpack the game files.";
+const QString keptText = "The downloaded archive stays in this folder: the next attempt unpacks it without downloading it again.";
+
+// The box's words for a full disk, in English.
+QString noRoomText(const QString &folder)
+{
+    return "There is not enough space on the disk for the game files in " + folder + ".\nFree up some space on this disk and try again.";
+}
+
+// The folder's entries, hidden ones included, sorted.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
 
 QString text(const char *key)
 {
@@ -80,6 +102,20 @@ QJsonObject archiveDownload(const QJsonArray &requests)
             download = request.toObject();
     }
     return download;
+}
+
+// Installs from url with the boxes in English; false unless it started and its outcome came
+// `count` times.
+bool installInEnglish(LocalData &data, Installation &installation, const QString &url, int count = 1)
+{
+    QTranslator english;
+    if (!english.load(":/resources/translations/tavrix_en"))
+        return false;
+    QCoreApplication::installTranslator(&english);
+    const bool started = data.installBaseGame(url);
+    const bool ended = installation.waitForOutcome(count);
+    QCoreApplication::removeTranslator(&english);
+    return started && ended;
 }
 
 // Answers Yes and the folder for each of `installations`, and notes where each dialog opened.
@@ -409,15 +445,209 @@ private slots:
             // Not a byte of the archive was written.
             QVERIFY(!QFile::exists(game + "/GameBaseFiles.zip.tavrix-partial"));
         } else {
-            const QString noRoom = "There is not enough space on the disk for the game files in " + game
-                                   + ".\nFree up some space on this disk and try again.";
-            QCOMPARE(shown, QStringList{"Installation aborted: Failed to unpack the game files.\n\n" + noRoom});
+            // The archive arrived whole: it stays for the next attempt.
+            QCOMPARE(shown, QStringList{unpackError + "\n\n" + noRoomText(game) + "\n\n" + keptText});
             QVERIFY(log.filter(QRegularExpression("^finishBaseGameUnpack \\| entry \"nfsw.exe\": does not fit on the disk")).size() == 1);
             QVERIFY(log.filter("downloadBaseGameArchive | the unpacked size is not known: ").size() == 1);
+            QVERIFY(log.contains(archiveKept));
         }
         QVERIFY(log.contains(unpackFailed));
-        QVERIFY(!QFile::exists(game + "/GameBaseFiles.zip"));
+        QCOMPARE(QFile::exists(game + "/GameBaseFiles.zip"), !partsServed);
         QVERIFY(!QFile::exists(game + "/nfsw.exe"));
+    }
+#endif
+
+    // A host that sends the archive without end and without telling its size: the download is
+    // stopped while the disk still has room, the box names the disk, and nothing is left.
+    void endlessArchiveStopsBeforeTheDiskFills()
+    {
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(serverFolder(folder) + archivePath, gameEntries(1000, 8)));
+        RefServerProcess server(folder.filePath("server"));
+        server.rule({{"path", archivePath}, {"endless", true}});
+        const QString game = folder.filePath("game");
+        const DiskOfItsOwn disk(game, 300 * 1024 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        ScriptedDesktop desktop;
+        desktop.answers.enqueue(true);
+        desktop.folderAnswers.enqueue(game);
+        LocalData data(&desktop);
+        Installation installation(data);
+        QVERIFY(installInEnglish(data, installation, archiveUrl(server), 2));
+        QCOMPARE(installation.finished.count(), 0);
+        QCOMPARE(desktop.texts().mid(2), QStringList({"File download error: " + noRoomText(game), unpackError}));
+        const QStringList log = folder.logLines();
+        const QRegularExpression stopped("^FileDownloader !! The server does not tell the size of GameBaseFiles.zip and it "
+                                         "would fill the disk of " + QRegularExpression::escape(game)
+                                         + ": stopped after (\\d+) bytes, (\\d+) bytes free\\.$");
+        const QStringList stops = log.filter(stopped);
+        QCOMPARE(stops.size(), 1);
+        // Stopped with room to spare, not by the disk running out.
+        QVERIFY2(stopped.match(stops.first()).captured(2).toLongLong() > 0, qPrintable(stops.first()));
+        QVERIFY2(log.filter("No space left").isEmpty(), qPrintable(log.filter("No space left").join('\n')));
+        QCOMPARE(entriesOf(game), QStringList());
+    }
+
+    // The look at the directory before the download is answered from another archive than the
+    // one then sent, as by a host that serves parts from a stale copy: the room is checked again
+    // against the downloaded archive's own directory, and its 200 MB never reach the disk.
+    void roomIsCheckedAgainstTheDownloadedArchive()
+    {
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(folder.filePath("small.zip"), {{"nfsw.exe", "program"}}));
+        const QByteArray small = folder.read("small.zip");
+        QVERIFY(ZipArchive::make(folder.filePath("large.zip"), {{"nfsw.exe", QByteArray(200 * 1024 * 1024, '\0')}}));
+        const QByteArray large = folder.read("large.zip");
+        ReplyQueueServer host({httpReply("HTTP/1.1 206 Partial Content",
+                                         "Content-Range: bytes 0-" + QByteArray::number(small.size() - 1) + "/"
+                                             + QByteArray::number(small.size()) + "\r\n",
+                                         small),
+                               httpReply("HTTP/1.1 200 OK", "ETag: \"large\"\r\n", large)});
+        const QString game = folder.filePath("game");
+        const DiskOfItsOwn disk(game, 50 * 1024 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        ScriptedDesktop desktop;
+        desktop.answers.enqueue(true);
+        desktop.folderAnswers.enqueue(game);
+        LocalData data(&desktop);
+        Installation installation(data);
+        QVERIFY(installInEnglish(data, installation, host.url() + "/GameBaseFiles.zip"));
+        QCOMPARE(installation.failed.count(), 1);
+        QCOMPARE(host.requests.size(), 2);
+        QCOMPARE(desktop.texts().mid(2), QStringList{unpackError + "\n\n" + noRoomText(game) + "\n\n" + keptText});
+        const QStringList log = folder.logLines();
+        QVERIFY(log.contains("downloadBaseGameArchive | the archive's files take 4096 bytes unpacked"));
+        QCOMPARE(log.filter(QRegularExpression("^finishBaseGameUnpack \\| entry \"nfsw.exe\": does not fit on the disk of "
+                                               + QRegularExpression::escape(game)
+                                               + " \\(\\d+ bytes more needed; the archive's files take 209715200 bytes unpacked\\)$"))
+                     .size(),
+                 1);
+        QCOMPARE(entriesOf(game), QStringList({"GameBaseFiles.zip", "GameBaseFiles.zip.tavrix-complete"}));
+    }
+
+    // A cut download: what arrived is kept only when the server named its version and size, so
+    // that the next attempt can ask for the rest of just that; else it is removed at once.
+    void cutPartialIsKeptOnlyWhenItCanBeResumed_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no version") << QByteArray() << false;
+        QTest::newRow("an ETag") << QByteArray("ETag: \"v1\"\r\n") << true;
+        QTest::newRow("a weak ETag") << QByteArray("ETag: W/\"v1\"\r\n") << false;
+        QTest::newRow("a date") << QByteArray("Last-Modified: Mon, 04 Jan 2027 08:00:00 GMT\r\n") << true;
+    }
+    void cutPartialIsKeptOnlyWhenItCanBeResumed()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(bool, kept);
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(folder.filePath("whole.zip"), gameEntries(1024 * 1024, 6)));
+        const QByteArray archive = folder.read("whole.zip");
+        ReplyQueueServer host({httpReply("HTTP/1.1 404 Not Found", {}, {}),
+                               httpReply("HTTP/1.1 200 OK", headers, archive.left(archive.size() / 2), archive.size())});
+        const QString game = folder.filePath("game");
+        QDir().mkpath(game);
+        ScriptedDesktop desktop;
+        desktop.answers.enqueue(true);
+        desktop.folderAnswers.enqueue(game);
+        LocalData data(&desktop);
+        Installation installation(data);
+
+        QVERIFY(data.installBaseGame(host.url() + "/GameBaseFiles.zip"));
+        QVERIFY(installation.waitForOutcome(2));
+        const QStringList shown = desktop.texts().mid(2);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(0).startsWith(text("download_error_reason")), qPrintable(shown.at(0)));
+        QCOMPARE(shown.at(0).endsWith("\n\n" + text("download_resumes")), kept);
+        QCOMPARE(entriesOf(game), kept ? QStringList({"GameBaseFiles.zip.tavrix-partial", "GameBaseFiles.zip.tavrix-partial.resume"})
+                                       : QStringList());
+        QCOMPARE(folder.logLines().contains(
+                     QString("FileDownloader ## %1 bytes of the base game archive are kept for the next attempt.").arg(archive.size() / 2)),
+                 kept);
+    }
+
+    // An archive that arrived whole but did not fit beside its files stays; once there is room,
+    // the next attempt unpacks it without a single request. One that changed meanwhile is
+    // downloaded again.
+    void keptArchiveIsUnpackedWithoutDownloading_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("as it was kept") << false;
+        QTest::newRow("changed since") << true;
+    }
+    void keptArchiveIsUnpackedWithoutDownloading()
+    {
+        QFETCH(bool, changed);
+        TestFolder folder;
+        const QList<ZipArchive::Entry> entries = gameEntries(3 * 1024 * 1024, 7);
+        QVERIFY(ZipArchive::make(folder.filePath("whole.zip"), entries));
+        const QByteArray archive = folder.read("whole.zip");
+        // The host sends no parts, so the room for the files is not known before the download.
+        const QByteArray noPart = httpReply("HTTP/1.1 200 OK", {}, "not a part");
+        const QByteArray whole = httpReply("HTTP/1.1 200 OK", "ETag: \"7\"\r\n", archive);
+        ReplyQueueServer host({noPart, whole, noPart, whole});
+        const QString url = host.url() + "/GameBaseFiles.zip";
+        const QString game = folder.filePath("game");
+        const DiskOfItsOwn disk(game, 8 * 1024 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        folder.write("game/ballast.bin", QByteArray(3 * 1024 * 1024, 'b'));
+        FolderDialogDesktop desktop(game, 2);
+        LocalData data(&desktop);
+        Installation first(data);
+        QVERIFY(installInEnglish(data, first, url));
+        QCOMPARE(first.failed.count(), 1);
+        QCOMPARE(desktop.texts().mid(2), QStringList{unpackError + "\n\n" + noRoomText(game) + "\n\n" + keptText});
+        QCOMPARE(entriesOf(game), QStringList({"GameBaseFiles.zip", "GameBaseFiles.zip.tavrix-complete", "ballast.bin"}));
+        QCOMPARE(folder.read("game/GameBaseFiles.zip"), archive);
+        QVERIFY(folder.logLines().contains(archiveKept));
+        QCOMPARE(host.requests.size(), 2);
+        QVERIFY(QFile::remove(game + "/ballast.bin"));
+        if (changed) {
+            QFile kept(game + "/GameBaseFiles.zip");
+            QVERIFY(kept.open(QIODevice::Append));
+            kept.write("x");
+        }
+
+        Installation again(data);
+        QVERIFY(data.installBaseGame(url));
+        QVERIFY(again.waitForOutcome());
+        QCOMPARE(again.finished.count(), 1);
+        QCOMPARE(host.requests.size(), changed ? 4 : 2);
+        const QStringList log = folder.logLines();
+        QCOMPARE(log.contains(keptArchiveUsed), !changed);
+        QCOMPARE(log.filter(downloadStarted).size(), changed ? 2 : 1);
+        QVERIFY(holdsGame(game, entries));
+        QCOMPARE(entriesOf(game), QStringList({"GLOBAL", "nfsw.exe", "readme.txt"}));
+    }
+
+#ifdef Q_OS_LINUX
+    // The archive's directory is read entry by entry: a million entries take no more memory than
+    // a few. The unpacking runs in a process of its own, which tells its peak.
+    void millionEntriesUnpackInLittleMemory()
+    {
+        TestFolder folder;
+        const QString archive = folder.filePath("GameBaseFiles.zip");
+        const qint64 entries = 1000003;
+        QVERIFY(writeManyEmptyEntries(archive, entries));
+        QProcess harness;
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", folder.path());
+        harness.setProcessEnvironment(environment);
+        harness.setWorkingDirectory(folder.path());
+        harness.start(UNPACK_HARNESS, {archive, folder.filePath("game")});
+        QVERIFY(harness.waitForFinished(900000));
+        QCOMPARE(harness.exitCode(), 0);
+        const QList<QByteArray> outcome = harness.readAllStandardOutput().trimmed().split(' ');
+        const qint64 peakKiB = outcome.value(1).toLongLong();
+        qInfo().noquote() << QString("%1 entries unpacked with a peak of %2 MiB").arg(entries).arg(peakKiB / 1024.0, 0, 'f', 1);
+        QCOMPARE(outcome.value(0), QByteArray("finished"));
+        QVERIFY2(peakKiB > 0 && peakKiB < residentMemoryBound(150 * 1024), qPrintable(QString::number(peakKiB)));
+        QVERIFY(QFileInfo(folder.filePath("game/f0000/e0000000")).isFile());
+        QVERIFY(QFileInfo(folder.filePath("game/f1000/e1000002")).isFile());
+        QVERIFY(!QFile::exists(archive));
     }
 #endif
 

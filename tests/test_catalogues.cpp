@@ -89,11 +89,11 @@ private slots:
         // Wine missing on Linux, one for a game a signal ended, twelve for a game that cannot
         // start under Wine or ends at once, the Linux settings of the Wine build and prefix, the
         // names screen readers read, and three for a second start.
-        QCOMPARE(all.size(), 180);
+        QCOMPARE(all.size(), 187);
         QMap<QString, int> perContext;
         for (const Key &key : all)
             ++perContext[key.first];
-        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 23}, {"MainWindow", 127}, {"QObject", 10}, {"WineSettings", 20}}));
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 25}, {"MainWindow", 128}, {"QObject", 14}, {"WineSettings", 20}}));
 
         QStringList englishGaps, russianGaps;
         for (const Key &key : all) {

@@ -180,8 +180,16 @@ private slots:
                                    << QStringList{"CheckUpdate"} << "";
         QTest::newRow("switched off") << "0" << true << "<launcher>" + beta + "</launcher>"
                                       << QStringList{"CheckUpdate", "CheckUpdate | auto_check_update off"} << "";
+        QTest::newRow("a DTD") << "1" << true
+                               << QByteArray("<!DOCTYPE launcher [<!ENTITY v \"9.9.9\">]><launcher><Beta><last_version>&v;"
+                                             "</last_version></Beta></launcher>")
+                               << QStringList{"CheckUpdate", "CheckUpdate !! launcher.xml was refused: it carries a DTD, "
+                                                             "whose entities are not read from a server."}
+                               << "";
         QTest::newRow("missing file") << "1" << false << QByteArray()
-                                      << QStringList{"CheckUpdate", "CheckUpdate | failed_check-update"} << "";
+                                      << QStringList{"CheckUpdate", "Network !! @url@/tavrix/launcher.xml answered 404 Not Found.",
+                                                     "CheckUpdate | failed_check-update"}
+                                      << "";
     }
     void publishedVersionsAreOffered()
     {
@@ -205,6 +213,7 @@ private slots:
 
         serverData.CheckUpdate();
 
+        lines.replaceInStrings("@url@", server.url());
         QCOMPARE(folder.logLines(), lines);
         QCOMPARE(desktop.shown.size(), question.isEmpty() ? 0 : 1);
         if (!question.isEmpty()) {
@@ -387,7 +396,8 @@ private slots:
             << QByteArray("refused") << refused << statement("2.4.2", 'b') << QStringList() << true << 1;
         QTest::newRow("no statement published")
             << QByteArray("refused") << refused << QByteArray()
-            << QStringList{notFetched + "Error transferring %1 - server replied: Not Found"} << true << 1;
+            << QStringList{"Network !! %1 answered 404 Not Found.", notFetched + "Error transferring %1 - server replied: Not Found"}
+            << true << 1;
         const QByteArray huge = refused + QByteArray(4096, '#');
         QTest::newRow("a statement past 4096 bytes")
             << QByteArray("refused") << huge << huge

@@ -107,6 +107,18 @@ class TestFileChecker : public QObject
     }
 
     static QString updating(const QString &text) { return "FileChecker::updating | " + text; }
+    static QString notReceived(const QString &path)
+    {
+        return "FileChecker !! '" + path + "' was not received: the file host answered with an error or not at all";
+    }
+    // The check's own lines: a failed transfer's line from the network layer comes whenever the
+    // transfer ends, ahead of its record or at it.
+    QStringList checkLines() const { return folder->logLines().filter(QRegularExpression("^(?!Network !! )")); }
+    // The network layer's lines about one address.
+    QStringList networkLinesAbout(const QString &path) const
+    {
+        return folder->logLines().filter(QRegularExpression("^Network !! " + QRegularExpression::escape(server->url() + path) + " "));
+    }
     QString okLine(const QString &path, const QString &md5) const
     {
         return "FileChecker | '" + game() + path + "' (" + md5 + ") ok";
@@ -342,6 +354,7 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("rule");
         QTest::newRow("404") << QJsonObject{{"status", 404}};
+        QTest::newRow("503") << QJsonObject{{"status", 503}};
         QTest::newRow("error page") << QJsonObject{{"html", true}};
         QTest::newRow("connection cut mid-body") << QJsonObject{{"cutAfter", 1000}};
     }
@@ -356,12 +369,14 @@ private slots:
         server->rule(rule);
 
         QVERIFY(!check());
+        QCOMPARE(data->fileCheckFault, LocalData::FileCheckFault::Server);
         const QString g = game();
         const QString checksum = md5Of(QByteArray(200000, 'b'));
-        QCOMPARE(folder->logLines(),
+        QCOMPARE(networkLinesAbout("/files/game/GLOBAL/broken.bin").size(), 1);
+        QCOMPARE(checkLines(),
                  asLogged(QStringList({"FileChecker::updating | создание директории '" + g + "GLOBAL/'",
                               "FileChecker::updating | скачивание файла '" + g + "GLOBAL/broken.bin' | '' != '" + checksum + "'",
-                              "FileChecker::updating | '" + g + "GLOBAL/broken.bin' скачался",
+                              "FileChecker::updating | '" + g + "GLOBAL/broken.bin' скачался", notReceived(g + "GLOBAL/broken.bin"),
                               "FileChecker::updating | файл '" + g + "GLOBAL/broken.bin' создан ()",
                               "FileChecker::updating | но файл '" + g + "GLOBAL/broken.bin' так и не обновился | '' != '"
                                   + checksum + "'"})));
@@ -375,19 +390,46 @@ private slots:
                  QStringList({"GLOBAL", "nfsw.exe"}));
     }
 
+    // The host's copy arrives whole but is not the one the manifest lists: the server's fault.
+    void fileChangedOnTheHostAfterItsManifestIsTheServersFault()
+    {
+        served("GLOBAL/track.bin", "the listed version");
+        buildManifest();
+        served("GLOBAL/track.bin", "a newer version uploaded before its manifest");
+        startOver();
+        QVERIFY(!check());
+        QCOMPARE(data->fileCheckFault, LocalData::FileCheckFault::Server);
+        const QString path = game() + "GLOBAL/track.bin";
+        const QString listed = md5Of("the listed version");
+        const QString arrived = md5Of("a newer version uploaded before its manifest");
+        QCOMPARE(folder->logLines(),
+                 asLogged(QStringList{updating("создание директории '" + game() + "GLOBAL/'"),
+                                      updating("скачивание файла '" + path + "' | '' != '" + listed + "'"),
+                                      updating("'" + path + "' скачался"), updating("файл '" + path + "' создан (" + arrived + ")"),
+                                      updating("но файл '" + path + "' так и не обновился | '" + arrived + "' != '" + listed + "'"),
+                                      "FileChecker !! '" + path
+                                          + "' arrived whole, but the file host's copy does not match the server's list"}));
+        QCOMPARE(sortedFileRequests(), QStringList{"/files/game/GLOBAL/track.bin"});
+        QVERIFY(desktop->shown.isEmpty());
+    }
+
     void badManifestTouchesNothing_data()
     {
         QTest::addColumn<int>("offset"); // -1: served as built
         QTest::addColumn<QByteArray>("replacement");
         QTest::addColumn<int>("keep"); // bytes served, -1 for all
         QTest::addColumn<QJsonObject>("rule");
-        QTest::newRow("magic") << 1 << QByteArray("Q") << -1 << QJsonObject();
-        QTest::newRow("signature") << 10 << QByteArray("?") << -1 << QJsonObject();
-        QTest::newRow("version 2.3") << 20 << QByteArray("3") << -1 << QJsonObject();
-        QTest::newRow("truncated header") << -1 << QByteArray() << 40 << QJsonObject();
-        QTest::newRow("empty body") << -1 << QByteArray() << -1 << QJsonObject{{"empty", true}};
-        QTest::newRow("not found") << -1 << QByteArray() << -1 << QJsonObject{{"status", 404}};
-        QTest::newRow("error page") << -1 << QByteArray() << -1 << QJsonObject{{"html", true}};
+        QTest::addColumn<QString>("logged");
+        const QString refused = "FileChecker !! The manifest was refused: its header is not that of this game's file list "
+                                "(magic, signature or version), no file was checked";
+        const QString notFetched = "FileChecker !! The manifest could not be fetched, no file was checked";
+        QTest::newRow("magic") << 1 << QByteArray("Q") << -1 << QJsonObject() << refused;
+        QTest::newRow("signature") << 10 << QByteArray("?") << -1 << QJsonObject() << refused;
+        QTest::newRow("version 2.3") << 20 << QByteArray("3") << -1 << QJsonObject() << refused;
+        QTest::newRow("truncated header") << -1 << QByteArray() << 40 << QJsonObject() << refused;
+        QTest::newRow("empty body") << -1 << QByteArray() << -1 << QJsonObject{{"empty", true}} << refused;
+        QTest::newRow("not found") << -1 << QByteArray() << -1 << QJsonObject{{"status", 404}} << notFetched;
+        QTest::newRow("error page") << -1 << QByteArray() << -1 << QJsonObject{{"html", true}} << notFetched;
     }
     void badManifestTouchesNothing()
     {
@@ -395,6 +437,7 @@ private slots:
         QFETCH(QByteArray, replacement);
         QFETCH(int, keep);
         QFETCH(QJsonObject, rule);
+        QFETCH(QString, logged);
         served("GLOBAL/wrong.bin", "right");
         buildManifest({"--delete", "old.dll"});
         local("GLOBAL/wrong.bin", "wrong");
@@ -415,7 +458,9 @@ private slots:
         QString attributesChecksum;
         QVERIFY(!check(attributesChecksum));
         QCOMPARE(snapshot(game()), before);
-        QCOMPARE(folder->logLines(), asLogged(QStringList()));
+        QCOMPARE(checkLines(), asLogged(QStringList{logged}));
+        QCOMPARE(networkLinesAbout("/files/manifest.bin").size(), rule.contains("status") || rule.contains("html") ? 1 : 0);
+        QCOMPARE(data->fileCheckFault, LocalData::FileCheckFault::Server);
         QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
         QVERIFY(attributesChecksum.isEmpty());
     }
@@ -461,12 +506,21 @@ private slots:
         const QMap<QString, QByteArray> before = snapshot(game());
 
         // Every cut up to the end of c's record: inside a field, between fields, between records.
+        // The header counts four records, so each cut fails the check after the whole records.
+        QCOMPARE(fileCount, QString("4"));
         for (int size = cursor; size < recordEnds.at(2); ++size) {
             folder->write("server/files/manifest.bin", manifest.left(size));
             startOver();
-            QVERIFY2(check(), qPrintable(QString::number(size)));
+            const int boxes = desktop->shown.size();
+            QVERIFY2(!check(), qPrintable(QString::number(size)));
+            QCOMPARE(data->fileCheckFault, LocalData::FileCheckFault::ManifestCut);
             const int whole = int(std::count_if(recordEnds.cbegin(), recordEnds.cend(), [&](int end) { return end <= size; }));
-            QCOMPARE(folder->logLines(), asLogged(okLines.mid(0, whole) + QStringList{"FileChecker | end"}));
+            const QString cutLine = QString("FileChecker !! The manifest ends after %1 of its 4 records: it arrived "
+                                            "incomplete, the check is not complete")
+                                        .arg(whole);
+            QCOMPARE(folder->logLines(), asLogged(okLines.mid(0, whole) + QStringList{cutLine}));
+            QCOMPARE(desktop->shown.size(), boxes + 1);
+            QCOMPARE(desktop->shown.last().text, QString("manifest_cut_short"));
             QCOMPARE(requestedPaths(), QStringList{"/files/manifest.bin"});
             QCOMPARE(snapshot(game()), before);
         }
@@ -719,6 +773,7 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("rule");
         QTest::newRow("404") << QJsonObject{{"status", 404}};
+        QTest::newRow("503") << QJsonObject{{"status", 503}};
         QTest::newRow("error page") << QJsonObject{{"html", true}};
         QTest::newRow("connection cut mid-body") << QJsonObject{{"cutAfter", 1000}};
     }
@@ -742,16 +797,20 @@ private slots:
 
         QVERIFY(!check());
         QVERIFY(requestedBySecondFetch.contains("/files/game/Data/c.bin"));
+        // Failed ahead at the file host, it is not asked for again at its record.
+        QCOMPARE(sortedFileRequests().filter("c.bin"), QStringList{"/files/game/Data/c.bin"});
+        QCOMPARE(networkLinesAbout("/files/game/Data/c.bin").size(), 1);
         const QString g = game();
         const QString checksum = md5Of(QByteArray(200000, 'c'));
-        QCOMPARE(folder->logLines(),
+        QCOMPARE(checkLines(),
                  asLogged(QStringList{updating("создание директории '" + g + "Data/'"),
                                       updating("скачивание файла '" + g + "Data/a.bin' | '' != '" + md5Of("slow first file") + "'")}
                           + fetchedLines("Data/a.bin", "slow first file")
                           + QStringList{updating("скачивание файла '" + g + "Data/b.bin' | '' != '" + md5Of("second file") + "'")}
                           + fetchedLines("Data/b.bin", "second file")
                           + QStringList{updating("скачивание файла '" + g + "Data/c.bin' | '' != '" + checksum + "'"),
-                                        updating("'" + g + "Data/c.bin' скачался"), updating("файл '" + g + "Data/c.bin' создан ()"),
+                                        updating("'" + g + "Data/c.bin' скачался"), notReceived(g + "Data/c.bin"),
+                                        updating("файл '" + g + "Data/c.bin' создан ()"),
                                         updating("но файл '" + g + "Data/c.bin' так и не обновился | '' != '" + checksum + "'")}));
         QCOMPARE(QDir(g + "Data").entryList(QDir::Files | QDir::Hidden), QStringList({"a.bin", "b.bin"}));
         QVERIFY(!stagingFolderExists());
@@ -856,6 +915,7 @@ private slots:
                  asLogged(QStringList({u + "скачивание файла '" + path + "' | '" + md5Of("wrong") + "' != '" + md5Of("right") + "'",
                               u + "удаление старого файла '" + path + "'", u + "файл '" + path + "' не удается удалить. FAILED"})));
         QCOMPARE(folder->read("game/GLOBAL/locked.bin"), QByteArray("wrong"));
+        QCOMPARE(data->fileCheckFault, LocalData::FileCheckFault::Folder);
     }
 
     void folderThatCannotBeCreatedEndsTheCheck()
@@ -870,7 +930,9 @@ private slots:
         QCOMPARE(folder->logLines(),
                  asLogged(QStringList({u + "создание директории '" + game() + "NewDir/Sub/'",
                               u + "скачивание файла '" + path + "' | '' != '" + md5Of("new") + "'", u + "'" + path + "' скачался",
+                              "FileChecker !! '" + path + "' was not received: it could not be written in the game folder",
                               u + "папки '" + game() + "NewDir/Sub/' не существует. FAILED"})));
+        QCOMPARE(data->fileCheckFault, LocalData::FileCheckFault::Folder);
     }
 
     void feAttribFirstCheckMakesThePristineCopy()

@@ -1,5 +1,7 @@
+#include "diskofitsown.h"
 #include "diskwriter.h"
 #include "filedownloader.h"
+#include "pendingreply.h"
 #include "rawreplyserver.h"
 #include "refserverprocess.h"
 #include "replyqueueserver.h"
@@ -10,6 +12,9 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QtTest>
 
 #ifndef Q_OS_WIN
@@ -68,6 +73,45 @@ QByteArray gzipped(const QByteArray &data)
     return qCompress(data).mid(4);
 }
 
+// An https server on loopback whose certificate, made for the test, no client trusts.
+class UntrustedTlsServer : public QTcpServer
+{
+public:
+    explicit UntrustedTlsServer(const QString &folder)
+    {
+        const QString keyPath = folder + "/key.pem";
+        const QString certificatePath = folder + "/certificate.pem";
+        made = QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                             "/CN=127.0.0.1", "-keyout", keyPath, "-out", certificatePath})
+               == 0;
+        QFile keyFile(keyPath);
+        QFile certificateFile(certificatePath);
+        made = made && keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly);
+        if (made) {
+            key = QSslKey(keyFile.readAll(), QSsl::Rsa);
+            certificate = QSslCertificate(certificateFile.readAll());
+        }
+        made = made && !key.isNull() && !certificate.isNull() && listen(QHostAddress::LocalHost);
+    }
+    QString url() const { return "https://127.0.0.1:" + QString::number(serverPort()); }
+
+    bool made = false;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(certificate);
+        socket->setPrivateKey(key);
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslKey key;
+    QSslCertificate certificate;
+};
+
 const QString mebibyteLimitLine = QStringLiteral(" sent more than 1 MiB, the limit for server_ip.xml: the reply was dropped.");
 
 } // namespace
@@ -107,6 +151,7 @@ private slots:
         QVERIFY(transfer.wait());
         QCOMPARE(transfer.events, QStringList{"downloaded"});
         QCOMPARE(transfer.downloader->downloadedData(), QByteArray("<ip_server>1</ip_server>"));
+        QCOMPARE(transfer.downloader->failure(), FileDownloader::Failure::None);
         QVERIFY(!server.requests()[0].toObject()["headers"].toObject()["User-Agent"].toString().contains("Tavrix"));
     }
 
@@ -155,22 +200,40 @@ private slots:
     void failedFileTransferRemovesThePartialFile_data()
     {
         QTest::addColumn<QJsonObject>("rule");
-        QTest::newRow("cut mid-body") << QJsonObject{{"cutAfter", 1024 * 1024}};
-        QTest::newRow("status 500") << QJsonObject{{"status", 500}};
+        QTest::addColumn<bool>("resumable");
+        QTest::newRow("cut mid-body") << QJsonObject{{"cutAfter", 1024 * 1024}} << false;
+        QTest::newRow("status 500") << QJsonObject{{"status", 500}} << false;
+        // An error page is never taken in: one without end would otherwise hold the wait for ever.
+        QTest::newRow("endless error page") << QJsonObject{{"status", 503}, {"endless", true}} << false;
+        QTest::newRow("endless error page, resumable") << QJsonObject{{"status", 503}, {"endless", true}} << true;
     }
     void failedFileTransferRemovesThePartialFile()
     {
         QFETCH(QJsonObject, rule);
+        QFETCH(bool, resumable);
         TestFolder folder;
         QVERIFY(writeFile(folder.filePath("server/files/game.bin"), randomBytes(8 * 1024 * 1024)));
         folder.write("game.bin", "the old file");
         RefServerProcess server(folder.filePath("server"));
         rule.insert("path", "/files/game.bin");
         server.rule(rule);
-        Transfer transfer(new FileDownloader(QUrl(server.url() + "/files/game.bin"), folder.filePath("game.bin")));
+        const QUrl url(server.url() + "/files/game.bin");
+        Transfer transfer(resumable ? new FileDownloader(url, folder.filePath("game.bin"), FileDownloader::Resumable)
+                                    : new FileDownloader(url, folder.filePath("game.bin")));
         QVERIFY(transfer.wait());
         QCOMPARE(transfer.events, (QStringList{"error", "downloaded"}));
-        QVERIFY(!QFile::exists(folder.filePath("game.bin")));
+        QCOMPARE(transfer.downloader->failure(), FileDownloader::Failure::Server);
+        if (rule.contains("status"))
+            QVERIFY2(folder.logLines().contains(QStringLiteral("Network !! %1 answered %2 %3.")
+                                                    .arg(url.toString(), QString::number(rule["status"].toInt()),
+                                                         rule["status"].toInt() == 503 ? "Service Unavailable"
+                                                                                       : "Internal Server Error")),
+                     qPrintable(folder.logLines().join('\n')));
+        // A resumable file is its owner's to keep or remove; nothing of the error page is in it.
+        if (resumable)
+            QCOMPARE(folder.read("game.bin"), QByteArray("the old file"));
+        else
+            QVERIFY(!QFile::exists(folder.filePath("game.bin")));
     }
 
 #ifndef Q_OS_WIN
@@ -567,16 +630,131 @@ private slots:
         QCOMPARE(inMemory.events, QStringList{"downloaded"});
         QVERIFY(inMemory.downloader->downloadedData() == QByteArray(700 * 1024, '\0'));
 
-        // To disk a slice at a time, past the size at which the buffer is written out.
-        const qint64 large = (70LL << 20) + 3;
-        server.rule({{"path", "/files/zeros.bin"}, {"gzipBomb", double(large)}});
-        Transfer toDisk(new FileDownloader(QUrl(url), folder.filePath("zeros.bin")));
-        QVERIFY(toDisk.wait());
-        QCOMPARE(toDisk.events, QStringList{"downloaded"});
-        const QByteArray written = folder.read("zeros.bin");
-        QCOMPARE(qint64(written.size()), large);
-        QVERIFY(written.count('\0') == written.size());
         QVERIFY(folder.logLines().isEmpty());
+    }
+
+    // A game file is asked for as stored; one sent compressed could inflate past any disk.
+    void compressedGameFileIsRefused()
+    {
+        TestFolder folder;
+        QVERIFY(writeFile(folder.filePath("server/files/zeros.bin"), "never sent as it is"));
+        RefServerProcess server(folder.filePath("server"));
+        const QString url = server.url() + "/files/zeros.bin";
+        server.rule({{"path", "/files/zeros.bin"}, {"gzipBomb", 8.0 * (1LL << 30)}});
+        QDir().mkpath(folder.filePath("game"));
+        const DiskOfItsOwn disk(folder.filePath("game"), 8 * 1024 * 1024);
+        Transfer toDisk(new FileDownloader(QUrl(url), folder.filePath("game/zeros.bin")));
+        QVERIFY(toDisk.wait());
+        QCOMPARE(toDisk.events, (QStringList{"error", "downloaded"}));
+        QCOMPARE(toDisk.errorText, QString("download_encoding_refused"));
+        QCOMPARE(toDisk.downloader->failure(), FileDownloader::Failure::Server);
+        QVERIFY(!QFile::exists(folder.filePath("game/zeros.bin")));
+        QCOMPARE(server.requests()[0].toObject()["headers"].toObject()["Accept-Encoding"].toString(), QString("identity"));
+        QCOMPARE(folder.logLines(), QStringList{"Network !! " + url
+                                                + " sent the file compressed (Content-Encoding: gzip) although it was asked "
+                                                  "for as stored: the reply was dropped."});
+        if (!disk.mounted)
+            QSKIP("no disk of its own here: the refusal was checked, a full disk was not");
+    }
+
+    // One line per failed transfer, with the address (never its query) and the status or the
+    // network error; a redirect is refused, whatever its body, for either kind of request.
+    void failedTransfersLogTheirReason_data()
+    {
+        const QByteArray document = "<servers><ip_server>10.0.0.1</ip_server><game_port_server>1</game_port_server></servers>";
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<bool>("toFile");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("503 document") << httpReply("HTTP/1.1 503 Service Unavailable", "Connection: close\r\n", "busy") << false
+                                      << "@url@ answered 503 Service Unavailable.";
+        QTest::newRow("503 game file") << httpReply("HTTP/1.1 503 Service Unavailable", "Connection: close\r\n", "busy") << true
+                                       << "@url@ answered 503 Service Unavailable.";
+        QTest::newRow("302 with the document as its body")
+            << httpReply("HTTP/1.1 302 Found", "Location: http://user:pw@elsewhere.example/server_ip.xml?token=abc#x\r\n", document)
+            << false
+            << "@url@ answered 302 Found, a redirect to http://elsewhere.example/server_ip.xml: redirects are not followed, "
+               "the reply was dropped.";
+        QTest::newRow("302 for a game file")
+            << httpReply("HTTP/1.1 302 Found", "Location: /mirror/data.bin\r\n", "moved") << true
+            << "@url@ answered 302 Found, a redirect to @base@/mirror/data.bin: redirects are not followed, the reply was dropped.";
+        QTest::newRow("body cut short") << httpReply("HTTP/1.1 200 OK", "", document.left(20), document.size()) << false
+                                        << "@url@ failed: Connection closed (RemoteHostClosedError).";
+    }
+    void failedTransfersLogTheirReason()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(bool, toFile);
+        QFETCH(QString, line);
+        TestFolder folder;
+        ReplyQueueServer server({response});
+        const QString address = server.url() + "/tavrix/server_ip.xml";
+        Transfer transfer(toFile ? new FileDownloader(QUrl(address + "?email=racer%40example.org"), folder.filePath("data.bin"))
+                                 : new FileDownloader(QUrl(address + "?email=racer%40example.org"), TransferLimits::masterService));
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.events.last(), QString("downloaded"));
+        QVERIFY(transfer.events.contains("error"));
+        QCOMPARE(transfer.downloader->failure(), FileDownloader::Failure::Server);
+        QVERIFY(transfer.downloader->downloadedData().isEmpty());
+        QVERIFY(!QFile::exists(folder.filePath("data.bin")));
+        QCOMPARE(folder.logLines(), QStringList{"Network !! " + line.replace("@url@", address).replace("@base@", server.url())});
+    }
+
+    void refusedConnectionIsLogged()
+    {
+        TestFolder folder;
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString address = "http://127.0.0.1:" + QString::number(closed.serverPort()) + "/tavrix/server_ip.xml";
+        closed.close();
+        Transfer transfer(new FileDownloader(QUrl(address), TransferLimits::masterService));
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.downloader->failure(), FileDownloader::Failure::Server);
+        QCOMPARE(folder.logLines(), QStringList{"Network !! " + address + " failed: Connection refused (ConnectionRefusedError)."});
+    }
+
+    void tlsHandshakeReasonIsLogged()
+    {
+        TestFolder folder;
+        UntrustedTlsServer server(folder.path());
+        if (!server.made)
+            QSKIP("no openssl program to make a certificate with");
+        const QString address = server.url() + "/tavrix/server_ip.xml";
+        Transfer transfer(new FileDownloader(QUrl(address + "?key=1"), TransferLimits::masterService));
+        QVERIFY(transfer.wait());
+        QCOMPARE(transfer.downloader->failure(), FileDownloader::Failure::Server);
+        const QStringList lines = folder.logLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("Network !! " + address + " failed: ")
+                     && lines[0].contains("(SslHandshakeFailedError); the TLS handshake failed: ")
+                     && lines[0].contains("self-signed"),
+                 qPrintable(lines[0]));
+    }
+
+    // A server that drips just fast enough for the stall rule is cut at the deadline: a
+    // document and a web service request side by side, so the test waits the deadline once.
+    void drippedDocumentsEndAtTheDeadline()
+    {
+        TestFolder folder;
+        QVERIFY(writeFile(folder.filePath("server/content/server_ip.xml"), "<servers/>"));
+        RefServerProcess server(folder.filePath("server"));
+        const QString service = "/quillan-race-core/Engine.svc/GetServerInformation";
+        // 40 bytes a second: 1 KiB in under 30 s, and 1 MiB in over seven hours.
+        server.rule({{"path", "/tavrix/server_ip.xml"}, {"endless", true}, {"dripMs", 25}});
+        server.rule({{"path", service}, {"endless", true}, {"dripMs", 25}});
+        QElapsedTimer timer;
+        timer.start();
+        Transfer document(new FileDownloader(QUrl(server.url() + "/tavrix/server_ip.xml"), TransferLimits::masterService));
+        QVERIFY(PendingReply::get(QNetworkRequest(QUrl(server.url() + service))).waitForBody().isEmpty());
+        QVERIFY(document.wait());
+        qInfo() << "both ended after" << timer.elapsed() << "ms";
+        QCOMPARE(document.errorText, QString("download_too_slow"));
+        QCOMPARE(document.downloader->failure(), FileDownloader::Failure::Server);
+        QVERIFY(document.downloader->downloadedData().isEmpty());
+        const QStringList lines = folder.logLines();
+        const QString tail = " did not send the whole reply within 60 s: the request was given up.";
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.contains("Network !! " + server.url() + "/tavrix/server_ip.xml" + tail));
+        QVERIFY(lines.contains("Network !! " + server.url() + service + tail));
     }
 
     void undecodableBodiesFail_data()
@@ -593,7 +771,8 @@ private slots:
                                         << " sent a damaged compressed body: the reply was dropped.";
         const QByteArray stream = gzipped(document);
         QTest::newRow("stream cut short") << rawReply("Content-Encoding: deflate\r\n", stream.left(stream.size() - 6))
-                                          << "The connection closed before the whole file arrived." << QString();
+                                          << "The connection closed before the whole file arrived."
+                                          << " ended its compressed body before the end of the stream: the reply was dropped.";
     }
     void undecodableBodiesFail()
     {

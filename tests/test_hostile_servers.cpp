@@ -305,10 +305,13 @@ private slots:
         // escaping, the banner's pixel size check.
         QTest::newRow("digest echoed in a 404 page (log masking)")
             << with(signInPath, {{"echo", true}}) << true << false << QString() << banner
-            << QStringList{"set_start_window | check_user return 1"} << Box::Shown << QStringList{"@digest@"};
+            << QStringList{"Network !! @engine@/User/authenticateUser answered 404 Not Found.",
+                           "set_start_window | check_user return 1"}
+            << Box::Shown << QStringList{"@digest@"};
         QTest::newRow("token cut mid-element (log masking)")
             << with(signInPath, {{"cutAfter", signedInReplyStart().size() + 16}}) << true << false << QString() << banner
-            << QStringList() << Box::Either << QStringList{"<LoginToken>[0-9a-f]{4}", "@digest@"};
+            << QStringList{"Network !! @engine@/User/authenticateUser failed: Connection closed (RemoteHostClosedError)."}
+            << Box::Either << QStringList{"<LoginToken>[0-9a-f]{4}", "@digest@"};
         QTest::newRow("CR and LF in a description (log escaping)")
             << with(signInPath, {{"body", "<LoginStatusVO><UserId>0</UserId><LoginToken></LoginToken><Description>Wrong"
                                           "\r\nInit ## forged line\r\n</Description></LoginStatusVO>"}})

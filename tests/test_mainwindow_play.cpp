@@ -7,6 +7,7 @@
 #include "launchersettings.h"
 #include "mainwindow.h"
 #include "playscene.h"
+#include "rawreplyserver.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
 #include "windowtest.h"
@@ -27,6 +28,7 @@
 
 #ifndef Q_OS_WIN
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -50,6 +52,12 @@ class TestMainWindowPlay : public QObject
         qputenv("FAKEGAME_RUN_MS", "1500");
         qputenv("FAKEGAME_EXIT_CODE", "0");
         qunsetenv("FAKEGAME_STDERR_MB");
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     static bool waitForIdle(MainWindow &window)
@@ -444,6 +452,114 @@ private slots:
             return lines.filter(" archive unpacking started.").size()
                    == lines.filter(QRegularExpression(" archive unpacking (finished|failed)\\.$")).size();
         }));
+    }
+
+    // A manifest that never arrives whole or is no manifest, or a file host that answers with an
+    // error, ends the attempt with a box that sends the player to the server's staff, not to
+    // the game folder; only a folder that cannot be written is blamed on the folder. Each has
+    // its log line, and the game does not start.
+    void failedCheckTellsWhomToTurnTo_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("box");
+        const QString serverFault = "The game files could not be checked against the server's list.";
+        QTest::newRow("missing (404)") << "missing" << "FileChecker !! The manifest could not be fetched" << serverFault;
+        QTest::newRow("empty") << "empty" << "FileChecker !! The manifest was refused: its header is not" << serverFault;
+        QTest::newRow("maintenance page (200)")
+            << "html" << "FileChecker !! The manifest was refused: its header is not" << serverFault;
+        QTest::newRow("redirect") << "redirect" << "FileChecker !! The manifest could not be fetched" << serverFault;
+        QTest::newRow("file host 503") << "file 503" << "' was not received: the file host answered with an error or not at all"
+                                       << serverFault;
+        QTest::newRow("folder cannot be written") << "folder" << "' не удается удалить. FAILED"
+                                                  << "An error occurred while checking files.\nThe specified game folder";
+        QTest::newRow("cut short") << "cut" << "FileChecker !! The manifest ends after 1 of its 2 records"
+                                   << "The server's list of game files arrived incomplete: it ends after 1 of its 2 files";
+    }
+    void failedCheckTellsWhomToTurnTo()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, logged);
+        QFETCH(QString, box);
+        const QString manifestPath = scene.dataPath("files/manifest.bin");
+        const QByteArray manifest = contents(manifestPath);
+        QVERIFY(!manifest.isEmpty());
+        std::unique_ptr<RawReplyServer> redirecting;
+        if (fault == "missing") {
+            QVERIFY(QFile::remove(manifestPath));
+        } else if (fault == "empty") {
+            QVERIFY(writeFile(manifestPath, QByteArray()));
+        } else if (fault == "html") {
+            QVERIFY(writeFile(manifestPath, "<html><body><h1>Down for maintenance</h1></body></html>"));
+        } else if (fault == "file 503") {
+            scene.server().reset();
+            scene.server().rule({{"path", "/files/game/GLOBAL/track.bin"}, {"status", 503}});
+        } else if (fault == "cut") {
+            // The first record (the game program) and half of the second.
+            QVERIFY(writeFile(manifestPath, manifest.left(manifest.size() - 40)));
+        } else if (fault == "redirect") {
+            redirecting = std::make_unique<RawReplyServer>(
+                "HTTP/1.1 302 Found\r\nLocation: " + scene.engineUrl().toUtf8()
+                + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                + QByteArray::number(manifest.size()) + "\r\nConnection: close\r\n\r\n" + manifest);
+            QByteArray serverIp = contents(scene.dataPath("content/server_ip.xml"));
+            const QByteArray published = "http://127.0.0.1:" + QByteArray::number(serverPort) + "/files/manifest.bin";
+            QVERIFY(serverIp.contains(published));
+            QVERIFY(writeFile(scene.dataPath("content/server_ip.xml"),
+                              serverIp.replace(published, redirecting->url().toUtf8() + "/files/manifest.bin")));
+        }
+        TestFolder folder;
+        startIn(folder);
+        const QString damaged = folder.filePath("game/GLOBAL/track.bin");
+        QVERIFY(writeFile(damaged, "damaged"));
+#ifndef Q_OS_WIN
+        // Root may delete anything in a writable folder, but not an immutable file.
+        const QString lock = geteuid() == 0 ? QString("chattr +i '%1'").arg(damaged)
+                                            : QString("chmod a-w '%1'").arg(folder.filePath("game/GLOBAL"));
+        const QString unlock = geteuid() == 0 ? QString("chattr -i '%1'").arg(damaged)
+                                              : QString("chmod u+w '%1'").arg(folder.filePath("game/GLOBAL"));
+        if (fault == "folder" && QProcess::execute("sh", {"-c", lock}) != 0)
+            QSKIP("this file system cannot keep a file from being deleted");
+#else
+        // A file that another program holds open cannot be deleted on Windows.
+        QFile holder(damaged);
+        if (fault == "folder")
+            QVERIFY(holder.open(QIODevice::ReadOnly));
+#endif
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        const int boxesBefore = desktop.shown.size();
+        child<QAbstractButton>(window, "PLAY")->click();
+        QVERIFY(waitForIdle(window));
+#ifndef Q_OS_WIN
+        if (fault == "folder")
+            QProcess::execute("sh", {"-c", unlock});
+#else
+        holder.close();
+#endif
+        QVERIFY(writeFile(manifestPath, manifest));
+        scene.publish();
+        if (fault == "file 503") {
+            // Asked once, ahead of its record or at it, never again.
+            int asked = 0;
+            for (const QJsonValue &request : scene.server().requests())
+                asked += request.toObject().value("path").toString() == "/files/game/GLOBAL/track.bin";
+            scene.server().reset();
+            QCOMPARE(asked, 1);
+            QCOMPARE(folder.logLines().filter(QRegularExpression("^Network !! .*/files/game/GLOBAL/track.bin answered 503 ")).size(), 1);
+        }
+
+        QCOMPARE(desktop.shown.size(), boxesBefore + 1);
+        const QString shown = desktop.shown.last().text;
+        QVERIFY2(shown.startsWith(box), qPrintable(shown));
+        // Only the folder's own fault is put down to the folder.
+        QCOMPARE(shown.contains("overwritten"), fault == "folder");
+        const QStringList lines = folder.logLines();
+        QVERIFY2(!lines.filter(logged).isEmpty(), qPrintable(lines.join('\n')));
+        QVERIFY(lines.filter("FileChecker | end").isEmpty());
+        QVERIFY(lines.filter("starting the game").isEmpty());
+        QVERIFY(!QFile::exists(folder.filePath("arguments.txt")));
+        QCOMPARE(child<QLabel>(window, "launch_status")->text(), QString());
     }
 
     void reinstallRequestWithoutArchiveLinkIsSwitchedOff()

@@ -191,6 +191,7 @@ private slots:
 
         QString attributesChecksum;
         QVERIFY(!check(attributesChecksum));
+        QCOMPARE(data->fileCheckFault, LocalData::FileCheckFault::Server);
         const QString path = game() + "GLOBAL/gone.bin";
         const QString checksum = QCryptographicHash::hash("never published", QCryptographicHash::Md5).toHex();
         QCOMPARE(folder->logLines().last(), asLogged("FileChecker::updating | но файл '" + path
@@ -218,7 +219,9 @@ private slots:
             if (i < 30) {
                 expected << u + "файл '" + g + path + "' создан (" + md5 + ")" << "FileChecker | '" + g + path + "' (" + md5 + ") ok";
             } else {
-                expected << u + "файл '" + g + path + "' создан ()"
+                expected << "FileChecker !! '" + g + path
+                                + "' was not received: the file host answered with an error or not at all"
+                         << u + "файл '" + g + path + "' создан ()"
                          << u + "но файл '" + g + path + "' так и не обновился | '' != '" + md5 + "'";
             }
         }
@@ -229,7 +232,12 @@ private slots:
 
         QString attributesChecksum;
         QVERIFY(!check(attributesChecksum));
-        QCOMPARE(folder->logLines(), asLogged(expected));
+        QCOMPARE(data->fileCheckFault, LocalData::FileCheckFault::Server);
+        // The network layer's line comes whenever the transfer ends, ahead of the record or at it.
+        const QStringList lines = folder->logLines();
+        QCOMPARE(lines.filter(QRegularExpression("^(?!Network !! )")), asLogged(expected));
+        QCOMPARE(lines.filter(QRegularExpression("^Network !! ")).size(), 1);
+        QVERIFY(lines.filter(QRegularExpression("^Network !! ")).first().endsWith("/game/Data/f30.bin answered 404 Not Found."));
         QCOMPARE(QDir(g + "Data").entryList(QDir::Files | QDir::Hidden).size(), 30);
         QVERIFY(!QFileInfo::exists(g + ".tavrix-ahead"));
         // Each file asked for once; those after the failing one may have been fetched ahead.

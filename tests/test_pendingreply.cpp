@@ -65,21 +65,37 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("rule");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("lines");
         QTest::newRow("as served") << QJsonObject()
-                                   << QByteArray("{\"onlineNumber\":12,\"maxOnlinePlayers\":100,\"numberOfRegistered\":1}");
-        QTest::newRow("compressed") << QJsonObject{{"gzipBomb", 900 * 1024}} << QByteArray(900 * 1024, '\0');
+                                   << QByteArray("{\"onlineNumber\":12,\"maxOnlinePlayers\":100,\"numberOfRegistered\":1}")
+                                   << QStringList();
+        QTest::newRow("compressed") << QJsonObject{{"gzipBomb", 900 * 1024}} << QByteArray(900 * 1024, '\0') << QStringList();
+        // Its body is read like any other, and its status logged.
         QTest::newRow("an error page") << QJsonObject{{"html", true}}
                                        << QByteArray("<html><head><title>502 Bad Gateway</title></head>"
-                                                     "<body>The upstream server did not answer.</body></html>");
+                                                     "<body>The upstream server did not answer.</body></html>")
+                                       << QStringList{"Network !! @url@ answered 502 Bad Gateway."};
     }
     void everyBodyUnderTheLimitIsKept()
     {
         QFETCH(QJsonObject, rule);
         QFETCH(QByteArray, body);
+        QFETCH(QStringList, lines);
         rule.insert("path", information);
         server->rule(rule);
         QCOMPARE(PendingReply::get(requestFor(server->url() + information)).waitForBody(), body);
-        QVERIFY(folder->logLines().isEmpty());
+        QCOMPARE(folder->logLines(), lines.replaceInStrings("@url@", server->url() + information));
+    }
+
+    void redirectIsRefused()
+    {
+        RawReplyServer moved("HTTP/1.1 302 Found\r\nLocation: http://elsewhere.example/sign-in?password=abc\r\n"
+                             "Content-Length: 37\r\nConnection: close\r\n\r\n<LoginStatusVO><UserId>1</UserId></x>");
+        const QString url = moved.url() + signIn;
+        QVERIFY(PendingReply::get(requestFor(url + "?email=racer%40example.org")).waitForBody().isEmpty());
+        QCOMPARE(folder->logLines(), QStringList{"Network !! " + url + " answered 302 Found, a redirect to "
+                                                 "http://elsewhere.example/sign-in: redirects are not followed, the reply "
+                                                 "was dropped."});
     }
 
     void damagedCompressionFailsLikeNoReply()

@@ -40,6 +40,39 @@ QStringList contentsOf(const QString &root)
     return names;
 }
 
+// Flips bytes in the middle of the entry's data, past its local header.
+void damageEntry(QByteArray &archive, const QByteArray &name)
+{
+    const int data = archive.indexOf(name) + name.size();
+    for (int offset = 1000; offset < 1100; ++offset)
+        archive[data + offset] = char(archive[data + offset] ^ 0x5A);
+}
+
+void putField(QByteArray &data, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        data[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+// Gives the entry `name` other sizes in its local header and in the directory alike, as an
+// archiver that lies would write them; a size of -1 stays as it is.
+void tellSizes(QByteArray &archive, const QByteArray &name, qint64 compressed, qint64 uncompressed)
+{
+    for (int at = archive.indexOf(name); at >= 0; at = archive.indexOf(name, at + 1)) {
+        int sizes = -1;
+        if (at >= 30 && archive.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4))
+            sizes = at - 30 + 18;
+        else if (at >= 46 && archive.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4))
+            sizes = at - 46 + 20;
+        if (sizes < 0)
+            continue;
+        if (compressed >= 0)
+            putField(archive, sizes, quint32(compressed));
+        if (uncompressed >= 0)
+            putField(archive, sizes + 4, quint32(uncompressed));
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Entry>)
@@ -72,9 +105,8 @@ private slots:
         const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
         QVERIFY2(result.ok, qPrintable(result.error));
         QVERIFY(result.error.isEmpty());
-        const QString game = folder.filePath("game") + "/";
-        QCOMPARE(result.files, QStringList({game + "readme.txt", game + "GLOBAL/attributes.bin",
-                                            game + "Sound/Music/track.bin", game + "empty.dat", game + "nfsw.exe"}));
+        QCOMPARE(result.filesWritten, qint64(5));
+        QCOMPARE(result.failure, SafeUnzipResult::Failure::None);
         QCOMPARE(folder.read("game/readme.txt"), QByteArray("new readme"));
         QCOMPARE(folder.read("game/GLOBAL/attributes.bin"), attributes);
         QCOMPARE(folder.read("game/Sound/Music/track.bin"), QByteArray(100000, 'm'));
@@ -128,7 +160,8 @@ private slots:
         const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
         QVERIFY(!result.ok);
         QVERIFY2(result.error.contains("refused") && result.error.contains(bad.first().name), qPrintable(result.error));
-        QVERIFY(result.files.isEmpty());
+        QCOMPARE(result.filesWritten, qint64(0));
+        QCOMPARE(result.failure, SafeUnzipResult::Failure::Archive);
         QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"good.txt"}));
         QCOMPARE(folder.read("game/good.txt"), QByteArray("kept"));
         QCOMPARE(contentsOf(folder.filePath("outside")), QStringList());
@@ -172,7 +205,8 @@ private slots:
         QVERIFY2(result.error.startsWith("refused") && result.error.contains(bad.first().name)
                      && result.error.contains("symbolic link " + folder.filePath("game/" + link)),
                  qPrintable(result.error));
-        QVERIFY(result.files.isEmpty());
+        QCOMPARE(result.filesWritten, qint64(0));
+        QCOMPARE(result.failure, SafeUnzipResult::Failure::Archive);
         QCOMPARE(contentsOf(folder.path()), before);
         QCOMPARE(folder.read("game/good.txt"), QByteArray("kept"));
         QCOMPARE(contentsOf(folder.filePath("outside")), QStringList());
@@ -261,9 +295,11 @@ private slots:
         QVERIFY2(result.error.contains("big.bin") && result.error.contains("does not fit on the disk"), qPrintable(result.error));
         QVERIFY(result.spaceShortfall >= 2 * 1024 * 1024 - 64 * 1024);
         QVERIFY(result.spaceShortfall <= big.size());
-        QCOMPARE(result.files, QStringList{folder.filePath("game/small.txt")});
+        QCOMPARE(result.failure, SafeUnzipResult::Failure::Room);
+        // The archive's own directory tells it before anything is written.
+        QCOMPARE(result.filesWritten, qint64(0));
         QCOMPARE(folder.read("game/big.bin"), QByteArray("old big"));
-        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"big.bin", "small.txt"}));
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"big.bin"}));
     }
 
     void otherFailuresAreNoFullDisk()
@@ -275,7 +311,78 @@ private slots:
         QVERIFY(!result.ok);
         QCOMPARE(result.spaceShortfall, qint64(0));
     }
+
+    // On a disk of 1 MiB: whatever the directory tells, nothing past what it tells is written,
+    // and a directory that tells more than its data can hold is refused, not blamed on the disk.
+    void lyingDirectoryWritesNothingPastIt_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("compressed");
+        QTest::addColumn<qint64>("uncompressed");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("stored, far more than the archive holds")
+            << 0 << randomBytes(100) << qint64(0x7fffffff) << qint64(0x7fffffff) << "more bytes than the archive holds";
+        QTest::newRow("stored, more than its bytes")
+            << 0 << randomBytes(100) << qint64(-1) << qint64(0x7fffffff) << "its stored bytes do not have";
+        QTest::newRow("deflated, more than its bytes can hold")
+            << 8 << randomBytes(100) << qint64(-1) << qint64(0xf0000000) << "its compressed bytes cannot hold";
+        QTest::newRow("deflated, far less than it holds")
+            << 8 << QByteArray(20 * 1024 * 1024, '\0') << qint64(-1) << qint64(1000) << "damaged";
+    }
+    void lyingDirectoryWritesNothingPastIt()
+    {
+        QFETCH(int, method);
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, compressed);
+        QFETCH(qint64, uncompressed);
+        QFETCH(QString, error);
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), {{"readme.txt", "readme"}, {"nfsw.exe", content, 0, method}}));
+        QByteArray archive = folder.read("game.zip");
+        tellSizes(archive, "nfsw.exe", compressed, uncompressed);
+        folder.write("game.zip", archive);
+        const DiskOfItsOwn disk(folder.filePath("game"), 1024 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains("nfsw.exe") && result.error.contains(error), qPrintable(result.error));
+        QCOMPARE(result.failure, SafeUnzipResult::Failure::Archive);
+        QCOMPARE(result.spaceShortfall, qint64(0));
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList());
+    }
 #endif
+
+    // Files and folders that were not there before a failed run are gone again; those that
+    // were stay, replaced ones with the archive's version.
+    void failureRemovesWhatThisRunCreated()
+    {
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"), {{"old.txt", "new old"},
+                                                                {"Fresh/Deep/new.txt", "new"},
+                                                                {"top.txt", "top"},
+                                                                {"Existing/inner.txt", "inner"},
+                                                                {"Empty/", {}},
+                                                                {"bad.bin", randomBytes(200000), 0, 0},
+                                                                {"later.txt", "later"}}));
+        QByteArray archive = folder.read("game.zip");
+        damageEntry(archive, "bad.bin");
+        folder.write("game.zip", archive);
+        QDir().mkpath(folder.filePath("game/Existing"));
+        folder.write("game/old.txt", "old");
+        folder.write("game/Existing/before.txt", "before");
+
+        const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains("bad.bin"), qPrintable(result.error));
+        QCOMPARE(result.failure, SafeUnzipResult::Failure::Archive);
+        QCOMPARE(result.filesWritten, qint64(4));
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"Existing", "Existing/before.txt", "old.txt"}));
+        QCOMPARE(folder.read("game/old.txt"), QByteArray("new old"));
+        QCOMPARE(folder.read("game/Existing/before.txt"), QByteArray("before"));
+    }
 
     void entryWithoutANameWritesNothing()
     {
@@ -286,7 +393,8 @@ private slots:
         const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
         QVERIFY(!result.ok);
         QVERIFY2(!result.error.isEmpty(), qPrintable(result.error));
-        QVERIFY(result.files.isEmpty());
+        QCOMPARE(result.filesWritten, qint64(0));
+        QCOMPARE(result.failure, SafeUnzipResult::Failure::Archive);
         QCOMPARE(contentsOf(folder.path()), before);
     }
 
@@ -332,9 +440,11 @@ private slots:
         const SafeUnzipResult result = safeUnzip(folder.filePath("game.zip"), folder.filePath("game"));
         QVERIFY(!result.ok);
         QVERIFY2(result.error.contains("GLOBAL"), qPrintable(result.error));
-        QCOMPARE(result.files, QStringList({folder.filePath("game/a.txt")}));
+        QCOMPARE(result.filesWritten, qint64(1));
+        QCOMPARE(result.failure, SafeUnzipResult::Failure::Folder);
         QCOMPARE(folder.read("game/GLOBAL/attributes.bin"), QByteArray("attributes"));
-        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"GLOBAL", "GLOBAL/attributes.bin", "a.txt"}));
+        // The file this run created is gone again.
+        QCOMPARE(contentsOf(folder.filePath("game")), QStringList({"GLOBAL", "GLOBAL/attributes.bin"}));
     }
 
     void unreadableArchiveWritesNothing_data()

@@ -131,6 +131,13 @@ private slots:
         QTest::newRow("malformed before the port")
             << true << QByteArray("<servers><ip_server>127.0.0.1</ip_server><game_port_server><x/></game_port_server>")
             << "Init !! Master-service data parse failed";
+        // Its entities would name the game server, or swell the document past its size limit.
+        QTest::newRow("a DTD declaring the game server")
+            << true
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE servers [<!ENTITY host \"127.0.0.1\">]>"
+                          "<servers><ip_server>&host;</ip_server><game_port_server>4444</game_port_server></servers>")
+            << "Init !! server_ip.xml was refused: it carries a DTD, whose entities are not read from a server.\n"
+               "Init !! Master-service data parse failed";
     }
     void masterServiceFailures()
     {
@@ -146,7 +153,8 @@ private slots:
         Launcher launcher;
         launcher.serverData.applyLaunchArguments({"Tavrix", "-d", server.url()});
         QVERIFY(!launcher.serverData.checkMasterService());
-        QCOMPARE(folder.logLines().last(), line);
+        const QStringList expected = line.split('\n');
+        QCOMPARE(folder.logLines().mid(folder.logLines().size() - expected.size()), expected);
     }
 
     void serverFiguresFollowTheReply_data()

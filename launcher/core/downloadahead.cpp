@@ -44,6 +44,7 @@ struct DownloadAhead::Fetch
     bool unwanted = false;
     bool transferFailed = false;
     bool failedForSpace = false;
+    FileDownloader::Failure failure = FileDownloader::Failure::None;
     QString bodyPath;
     // Hashed on a worker as soon as it is whole, so files are verified side by side too.
     QFuture<QString> bodyMd5;
@@ -151,6 +152,8 @@ FetchedFile DownloadAhead::fetchInto(int recordNumber, const QUrl &url, const QS
             placeBody(fetch, fetched.md5);
     }
     fetched.bytesNeeded = qMax(fetch.received, fetch.total);
+    if (fetched.md5.isEmpty())
+        fetched.failure = fetch.failure == FileDownloader::Failure::None ? FileDownloader::Failure::Folder : fetch.failure;
     fetches.remove_if([&fetch](const Fetch &listed) { return &listed == &fetch; });
     return fetched;
 }
@@ -276,6 +279,7 @@ void DownloadAhead::start(Fetch &fetch)
     QFile body;
     if (!openNewFile(body, fetch.bodyPath)) {
         fetch.state = fetch.askedByRecord ? Fetch::State::Failed : Fetch::State::Dropped;
+        fetch.failure = FileDownloader::Failure::Folder;
         emit transferEnded();
         return;
     }
@@ -283,6 +287,7 @@ void DownloadAhead::start(Fetch &fetch)
     fetch.state = Fetch::State::Running;
     fetch.transferFailed = false;
     fetch.failedForSpace = false;
+    fetch.failure = FileDownloader::Failure::None;
     fetch.received = 0;
     fetch.total = -1;
     ++running;
@@ -356,11 +361,15 @@ void DownloadAhead::onTransferEnded(Fetch &fetch)
 {
     --running;
     const bool roomRanOut = fetch.downloader->failedForRoom();
+    const FileDownloader::Failure failure = fetch.downloader->failure();
     disconnect(fetch.downloader, nullptr, this, nullptr);
     fetch.downloader->deleteLater();
     fetch.downloader = nullptr;
     const bool fetched = !fetch.transferFailed && isExistingFile(fetch.bodyPath);
     fetch.state = fetched ? Fetch::State::Fetched : Fetch::State::Failed;
+    // A body that went missing without a failed transfer was taken from the folder.
+    fetch.failure = fetched ? FileDownloader::Failure::None
+                            : (failure == FileDownloader::Failure::None ? FileDownloader::Failure::Folder : failure);
     if (fetch.unwanted) {
         QFile::remove(fetch.bodyPath);
         fetches.remove_if([&fetch](const Fetch &listed) { return &listed == &fetch; });
@@ -387,8 +396,11 @@ void DownloadAhead::onTransferEnded(Fetch &fetch)
                 heldByOthers += other.received;
         }
         const qint64 needed = qMax(fetch.received, fetch.total);
-        if (roomRanOut || diskSpaceShortfall(QFileInfo(fetch.bodyPath).path(), needed + heldByOthers) > 0) {
+        // A server that answered with an error is not asked again for want of room.
+        if (failure != FileDownloader::Failure::Server
+            && (roomRanOut || diskSpaceShortfall(QFileInfo(fetch.bodyPath).path(), needed + heldByOthers) > 0)) {
             fetch.failedForSpace = true;
+            fetch.failure = FileDownloader::Failure::Room;
             aheadStopped = true;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filedownloader.h"
+
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QList>
@@ -10,7 +12,6 @@
 #include <list>
 #include <memory>
 
-class FileDownloader;
 struct ManifestRecord;
 template<typename T>
 class QFutureWatcher;
@@ -21,6 +22,8 @@ struct FetchedFile
 {
     QString md5;
     qint64 bytesNeeded = 0;
+    // Whose fault it was when nothing is in place.
+    FileDownloader::Failure failure = FileDownloader::Failure::None;
 };
 
 // Fetches the files that upcoming manifest records will need, over several connections,

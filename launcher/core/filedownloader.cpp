@@ -15,8 +15,6 @@
 
 namespace {
 
-const QString incompleteBody = QStringLiteral("The connection closed before the whole file arrived.");
-
 // Every download of the process shares one access manager. It is created on first use,
 // once the application object exists, and goes with it.
 QNetworkAccessManager &sharedNetworkManager()
@@ -119,6 +117,15 @@ bool FileDownloader::failedForRoom() const
     return roomRanOut;
 }
 
+FileDownloader::Failure FileDownloader::failure() const
+{
+    if (!ended || succeeded)
+        return Failure::None;
+    if (roomRanOut)
+        return Failure::Room;
+    return folderFault ? Failure::Folder : Failure::Server;
+}
+
 bool FileDownloader::canResume() const
 {
     return resumable && ended && !succeeded && QFileInfo(outputPath).size() > 0
@@ -148,6 +155,7 @@ void FileDownloader::openOutput(bool resumable)
     }
     if (!opened) {
         qWarning() << "FileDownloader: cannot open output file:" << outputPath << "—" << file->errorString();
+        folderFault = true;
         // Reported from the event loop, so a caller that connects after construction still hears it.
         QTimer::singleShot(0, this, &FileDownloader::reportDownloaded);
         return;
@@ -178,8 +186,9 @@ void FileDownloader::startDownload()
     request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, maxDownloadBufferSize);
     ReplyBody::prepare(request);
     const QByteArray range = resumeOffset > 0 ? rangeFrom(resumeOffset) : partAsked;
-    // Parts are counted in the bytes as the server stores them.
-    if (resumable || !range.isEmpty())
+    // Files and parts are taken as the server stores them: counted, resumed and bounded by
+    // the free space in those bytes, never inflated from a small body.
+    if (asksForStoredBytes())
         request.setRawHeader("Accept-Encoding", "identity");
     if (!range.isEmpty())
         request.setRawHeader("Range", range);
@@ -189,7 +198,7 @@ void FileDownloader::startDownload()
     // Without a bound the network thread outruns the disk and queues the whole body in memory.
     reply->setReadBufferSize(readBufferSize);
     body = std::make_unique<ReplyBody>(reply, limit);
-    connect(body.get(), &ReplyBody::stalled, this, [this] { abandon(body->failure()); });
+    connect(body.get(), &ReplyBody::givenUp, this, [this] { abandon(body->failure()); });
     speedTimer.start();
     lastBytesReceived = 0;
     connect(reply, &QNetworkReply::metaDataChanged, this, &FileDownloader::takeHead);
@@ -214,6 +223,7 @@ void FileDownloader::drain()
         // A full disk ends the transfer as a failure instead of leaving a short file behind.
         if (!failure.isEmpty()) {
             roomRanOut = writer->failedForRoom();
+            folderFault = !roomRanOut;
             abandon(failure);
             return;
         }
@@ -221,19 +231,13 @@ void FileDownloader::drain()
         if (writer->pendingBytes() + writeBuffer.size() >= writeQueueLimit)
             return;
     }
-    QByteArray dropped;
-    QByteArray &target = bodyDropped ? dropped : inMemory ? memoryData : writeBuffer;
+    QByteArray &target = inMemory ? memoryData : writeBuffer;
     if (!body->take(target)) {
         abandon(body->failure());
         return;
     }
     if (!inMemory && writeBuffer.size() >= writePiece)
         handOff();
-    if (body->hasWaitingBytes()) {
-        // The rest of a compressed body is taken in later turns, so the window stays live.
-        QMetaObject::invokeMethod(this, &FileDownloader::drain, Qt::QueuedConnection);
-        return;
-    }
     if (replyFinished)
         completeBody();
 }
@@ -250,14 +254,10 @@ void FileDownloader::handOff()
 
 void FileDownloader::onFinished()
 {
-    if (startOverAtEnd) {
-        startOver();
-        return;
-    }
     if (reply->error() != QNetworkReply::NoError) {
         qWarning() << "FileDownloader: failed —" << reply->errorString();
         // What arrived before a cut is sound, so a kept file gets all of it.
-        bool taking = resumable && !bodyDropped;
+        bool taking = resumable;
         while (taking && reply->bytesAvailable() > 0)
             taking = body->take(writeBuffer);
         closeAfterFailure();
@@ -269,17 +269,17 @@ void FileDownloader::onFinished()
 
 void FileDownloader::completeBody()
 {
-    if (!body->isWhole()) {
-        abandon(incompleteBody);
+    if (!body->arrivedWhole()) {
+        abandon(body->failure());
         return;
     }
+    succeeded = true;
     if (inMemory) {
         endTransfer();
         return;
     }
     handOff();
     closing = true;
-    succeeded = true;
     writer->complete();
 }
 
@@ -309,7 +309,7 @@ void FileDownloader::closeAfterFailure()
         return;
     }
     // What arrived before the failure is sound: a kept file gets it.
-    if (resumable && !bodyDropped)
+    if (resumable)
         handOff();
     closing = true;
     writer->abandon();
@@ -331,6 +331,7 @@ void FileDownloader::onWriterProgress()
     } else if (succeeded) {
         succeeded = false;
         roomRanOut = writer->failedForRoom();
+        folderFault = !roomRanOut;
         qWarning() << "FileDownloader: failed —" << failure;
         emit downloadError(failure);
     }
@@ -363,8 +364,6 @@ void FileDownloader::waitUntilDownloaded()
 
 void FileDownloader::onError(QNetworkReply::NetworkError code)
 {
-    if (startOverAtEnd)
-        return;
     qWarning() << "FileDownloader: network error:" << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(code)
                << reply->errorString();
     emit downloadError(reply->errorString());

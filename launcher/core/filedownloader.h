@@ -55,6 +55,10 @@ public:
     bool canResume() const;
     // File modes, once failed: whether the disk (or the user's quota) ran out of room.
     bool failedForRoom() const;
+    // Once ended, whose fault a failure was: the server's (an error status, a refused or
+    // broken answer, no answer at all), a full disk, or a file that could not be written.
+    enum class Failure { None, Server, Room, Folder };
+    Failure failure() const;
     // Runs a nested event loop until the transfer has ended; returns at once if it has.
     void waitUntilDownloaded();
 
@@ -83,6 +87,10 @@ private:
     bool takeHead();
     bool takePartHead(int status);
     bool takeResumableHead(int status);
+    bool asksForStoredBytes() const;
+    void refusePart();
+    static bool isErrorStatus(int status);
+    void refuseErrorStatus();
     void startOver();
     void drain();
     void handOff();
@@ -112,12 +120,11 @@ private:
     qint64 kept = 0;
     qint64 bytesOnDisk = 0;
     bool headTaken = false;
-    bool bodyDropped = false;
-    bool startOverAtEnd = false;
     bool replyFinished = false;
     bool closing = false;
     bool succeeded = false;
     bool roomRanOut = false;
+    bool folderFault = false;
     bool ended = false;
     // Bytes handed to the writer and not yet written, or being gathered, before more are taken
     // in. With one arrival past it and a spare buffer, at most about 28 MiB plus one arrival

@@ -63,10 +63,10 @@ public:
     void downloadBaseGameArchive(const QString &archiveUrl, const QString &archivePath);
     void unpackBaseGameArchive(const QString &folder, const QString &archivePath);
     void finishBaseGameUnpack(const QString &archivePath, QFutureWatcher<SafeUnzipResult> *watcher);
-    // The download error message, naming a full disk as such and telling when the next
-    // attempt goes on from what arrived; bytesNeeded are those still to come.
+    // The download error message, naming a full disk as such (forRoom, or bytesNeeded, those
+    // still to come, do not fit) and telling when the next attempt goes on from what arrived.
     void reportArchiveDownloadError(const QString &archivePath, const QString &errorString, qint64 bytesNeeded,
-                                    bool resumable);
+                                    bool forRoom, bool resumable);
     // "Downloading the base game files: 50% | 3.1 MB/s | 12 min left"; no time while unknown
     // (-1) or once nothing is left (0).
     QString baseGameDownloadStatus(qint64 bytesReceived, qint64 bytesTotal, double speedMBps, qint64 secondsLeft);
@@ -78,6 +78,10 @@ public:
     QString cpuArchitecture;
     QString titleSuffix;
     gameArchivesInstallError installError = None;
+    // Why the last file check failed, for the box that tells the player whom to turn to; a
+    // full disk and a manifest cut short have had their own box already.
+    enum class FileCheckFault { None, Server, Room, Folder, ManifestCut };
+    FileCheckFault fileCheckFault = FileCheckFault::None;
     Desktop *window;
     QByteArray manifestSignature;
     QByteArray manifestMagic;
@@ -96,7 +100,8 @@ private:
     QString boxTitle() const;
     void readIdentity();
     bool readHeaderText(const QByteArray &data, int &cursor, QString &text);
-    QByteArray fetchManifest(const QString &manifestUrl);
+    // False, logged, when the manifest could not be fetched whole.
+    bool fetchManifest(const QString &manifestUrl, QByteArray &manifest);
     bool checkRecord(const ManifestRecord &record, FileCheckRun &run, QString &attributesChecksum);
     bool needsReplacing(const ManifestRecord &record, const QString &localPath, const QString &md5);
     bool replaceGameFile(const ManifestRecord &record, const QString &localPath, const QString &md5,
@@ -105,8 +110,10 @@ private:
     // Puts the current record's file in place, fetched ahead or now, with its MD5 and the bytes
     // it takes on disk as far as the transfer told, so a failure can be put down to a full disk.
     FetchedFile downloadGameFile(FileCheckRun &run, const QString &downloadPath, const QString &localPath);
-    // Tells the player when a file check write failed for a full disk: bytesNeeded do not fit.
-    void reportFullDisk(const QString &folder, qint64 bytesNeeded);
+    // Tells the player when a file check write failed for a full disk: bytesNeeded do not fit;
+    // true when it did.
+    bool reportFullDisk(const QString &folder, qint64 bytesNeeded);
+    bool failCheck(FileCheckFault fault);
 
     // Base game download: the room its files take unpacked, as the archive's directory tells
     // (-1 when the server sends no part of it); whether the folder has room, logged.

@@ -28,21 +28,41 @@ QUrl gameFileUrl(const QString &downloadBaseUrl, const QString &downloadPath)
 
 } // namespace
 
-QByteArray LocalData::fetchManifest(const QString &manifestUrl)
+// The network layer has logged the address and what went wrong.
+bool LocalData::fetchManifest(const QString &manifestUrl, QByteArray &manifest)
 {
     FileDownloader downloader{QUrl(manifestUrl), TransferLimits::manifest};
+    bool failed = false;
+    connect(&downloader, &FileDownloader::downloadError, this, [&failed] { failed = true; });
     downloader.waitUntilDownloaded();
-    return downloader.downloadedData();
+    if (failed) {
+        writeLog(QStringLiteral("FileChecker !! The manifest could not be fetched, no file was checked"));
+        return false;
+    }
+    manifest = downloader.downloadedData();
+    return true;
+}
+
+bool LocalData::failCheck(FileCheckFault fault)
+{
+    fileCheckFault = fault;
+    return false;
 }
 
 bool LocalData::FileChecker(const QString &manifestUrl, const QString &downloadBaseUrl, QString &attributesChecksum)
 {
-    const QByteArray manifest = fetchManifest(manifestUrl);
+    fileCheckFault = FileCheckFault::None;
+    QByteArray manifest;
+    if (!fetchManifest(manifestUrl, manifest))
+        return failCheck(FileCheckFault::Server);
     int cursor = 0;
     QByteArray key;
     QString fileCount;
-    if (!readManifestHeader(manifest, cursor, fileCount, key))
-        return false;
+    if (!readManifestHeader(manifest, cursor, fileCount, key)) {
+        writeLog(QStringLiteral("FileChecker !! The manifest was refused: its header is not that of this game's file "
+                                "list (magic, signature or version), no file was checked"));
+        return failCheck(FileCheckFault::Server);
+    }
     FileCheckRun run(gameFolder());
     run.downloadBaseUrl = downloadBaseUrl;
     run.fileCount = fileCount;
@@ -87,6 +107,17 @@ bool LocalData::FileChecker(const QString &manifestUrl, const QString &downloadB
         QCoreApplication::processEvents();
         const QString field = readManifestField(manifest, key, cursor, end);
         if (end) {
+            // A manifest cut short in transfer or upload reads as a shorter one: the count
+            // in its header tells them apart.
+            const int recordsRead = run.recordNumber - 1;
+            if (run.fileCount.toInt() > 0 && recordsRead < run.fileCount.toInt()) {
+                writeLog(QStringLiteral("FileChecker !! The manifest ends after %1 of its %2 records: it arrived "
+                                        "incomplete, the check is not complete")
+                             .arg(recordsRead)
+                             .arg(run.fileCount));
+                showMessage(tr("manifest_cut_short").arg(recordsRead).arg(run.fileCount));
+                return failCheck(FileCheckFault::ManifestCut);
+            }
             writeLog(QStringLiteral("FileChecker | end"));
             return true;
         }
@@ -94,7 +125,7 @@ bool LocalData::FileChecker(const QString &manifestUrl, const QString &downloadB
             continue;
         lookAhead();
         if (!checkRecord(record, run, attributesChecksum))
-            return false;
+            return failCheck(fileCheckFault == FileCheckFault::None ? FileCheckFault::Server : fileCheckFault);
         record = ManifestRecord();
         recordStart = cursor;
         ++run.recordNumber;

@@ -77,7 +77,7 @@ bool LocalData::removeGameFile(const QString &localPath, const QString &announce
     QFile::setPermissions(localPath, QFile::permissions(localPath) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     if (!removeFileInBackground(localPath)) {
         writeLog(updating + QStringLiteral("файл '") + localPath + QStringLiteral("' не удается удалить. FAILED"));
-        return false;
+        return failCheck(FileCheckFault::Folder);
     }
     writeLog(updating + QStringLiteral("файл '") + localPath + QStringLiteral("' удален"));
     return true;
@@ -111,19 +111,39 @@ bool LocalData::replaceGameFile(const ManifestRecord &record, const QString &loc
     run.hashes.changing(localPath);
     const FetchedFile fetched = downloadGameFile(run, record.downloadPath, localPath);
     writeLog(updating + QLatin1Char('\'') + localPath + QStringLiteral("' скачался"));
+    // The line above is said of every transfer that ended; the next one tells how it failed.
+    if (fetched.failure == FileDownloader::Failure::Server)
+        writeLog(QStringLiteral("FileChecker !! '") + localPath
+                 + QStringLiteral("' was not received: the file host answered with an error or not at all"));
+    else if (fetched.failure == FileDownloader::Failure::Folder)
+        writeLog(QStringLiteral("FileChecker !! '") + localPath
+                 + QStringLiteral("' was not received: it could not be written in the game folder"));
 
     if (!QDir(localDirectory).exists()) {
         writeLog(updating + QStringLiteral("папки '") + localDirectory + QStringLiteral("' не существует. FAILED"));
-        return false;
+        return failCheck(FileCheckFault::Folder);
     }
     const QString newMd5 = fetched.md5;
     writeLog(updating + QStringLiteral("файл '") + localPath + QStringLiteral("' создан (") + newMd5 + QLatin1Char(')'));
     if (!isExistingFile(localPath) || newMd5 != record.checksum) {
         writeLog(updating + QStringLiteral("но файл '") + localPath + QStringLiteral("' так и не обновился | '") + newMd5
                  + QStringLiteral("' != '") + record.checksum + QLatin1Char('\''));
-        if (!isExistingFile(localPath))
-            reportFullDisk(localDirectory, fetched.bytesNeeded);
-        return false;
+        if (!isExistingFile(localPath)) {
+            if (reportFullDisk(localDirectory, fetched.bytesNeeded))
+                return failCheck(FileCheckFault::Room);
+            // A quota, or room taken back by others since, leaves no shortfall to measure.
+            if (fetched.failure == FileDownloader::Failure::Room) {
+                writeLog(QStringLiteral("FileChecker !! '") + localPath
+                         + QStringLiteral("' was not received: the disk ran out of room"));
+                showMessage(tr("not_enough_disk_space").arg(QDir::toNativeSeparators(QDir::cleanPath(localDirectory))));
+                return failCheck(FileCheckFault::Room);
+            }
+            return failCheck(fetched.failure == FileDownloader::Failure::Folder ? FileCheckFault::Folder
+                                                                                : FileCheckFault::Server);
+        }
+        writeLog(QStringLiteral("FileChecker !! '") + localPath
+                 + QStringLiteral("' arrived whole, but the file host's copy does not match the server's list"));
+        return failCheck(FileCheckFault::Server);
     }
 
     if (isFeAttrib) {
@@ -134,12 +154,13 @@ bool LocalData::replaceGameFile(const ManifestRecord &record, const QString &loc
     return true;
 }
 
-void LocalData::reportFullDisk(const QString &folder, qint64 bytesNeeded)
+bool LocalData::reportFullDisk(const QString &folder, qint64 bytesNeeded)
 {
     const qint64 shortfall = diskSpaceShortfall(folder, bytesNeeded);
     if (shortfall <= 0)
-        return;
+        return false;
     writeLog(updating + QStringLiteral("на диске не хватает места для '") + folder + QStringLiteral("': нужно ещё ")
              + QString::number(shortfall) + QStringLiteral(" байт. FAILED"));
     showMessage(tr("not_enough_disk_space").arg(QDir::toNativeSeparators(QDir::cleanPath(folder))));
+    return true;
 }

@@ -27,7 +27,7 @@ void PendingReply::Transfer::start(QNetworkReply *started)
     reply->setReadBufferSize(TransferLimits::serviceReply.bytes);
     body = std::make_unique<ReplyBody>(reply, TransferLimits::serviceReply);
     QObject::connect(reply, &QNetworkReply::readyRead, body.get(), [this] { take(); });
-    QObject::connect(body.get(), &ReplyBody::stalled, body.get(), [this] { abandon(); });
+    QObject::connect(body.get(), &ReplyBody::givenUp, body.get(), [this] { abandon(); });
 }
 
 void PendingReply::Transfer::take()

@@ -12,11 +12,6 @@ namespace {
 const QByteArray recordMark = "tavrix-resume 1";
 constexpr qint64 recordLimit = 4096;
 
-QByteArray addressDigest(const QUrl &url)
-{
-    return QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex();
-}
-
 // A header value sent back as it came: printable, one line, of sane length.
 bool isPlainValue(const QByteArray &value)
 {
@@ -30,6 +25,11 @@ bool isPlainValue(const QByteArray &value)
 }
 
 } // namespace
+
+QByteArray addressDigest(const QUrl &url)
+{
+    return QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex();
+}
 
 FileVersion versionOf(const QNetworkReply &reply)
 {

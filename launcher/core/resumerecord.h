@@ -20,6 +20,9 @@ FileVersion versionOf(const QNetworkReply &reply);
 // False when the reply names a different version of the kind stored.
 bool isSameVersion(const FileVersion &stored, const QNetworkReply &reply);
 
+// An address as a record beside a download keeps it: a digest, since an address may carry a secret.
+QByteArray addressDigest(const QUrl &url);
+
 // A partial download keeps, in a small file beside it, the address it came from (as a
 // digest, since an address may carry a secret) and the version of the file it holds.
 QString resumeRecordPath(const QString &partialPath);

@@ -5,10 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QTextCodec>
 
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
+#include <unzip.h>
 
 namespace {
 
@@ -18,6 +21,17 @@ const quint32 fileTypeMask = 0170000;
 const quint32 regularFileType = 0100000;
 const quint32 directoryType = 0040000;
 const int chunkSize = 1 << 20;
+// A disk stores files in whole blocks.
+constexpr qint64 blockSize = 4096;
+// Deflate makes at most this many bytes of one, and a little more at the end of a stream.
+constexpr quint64 deflateRatio = 1032;
+constexpr quint64 deflateSlack = 1024;
+constexpr int storedMethod = 0;
+constexpr int deflatedMethod = 8;
+// Per entry, what this run created: bit 0 its file, the bits above how many folders of its
+// path, counted up from its own folder.
+constexpr char createdFile = 1;
+constexpr int mostFolderLevels = 127;
 
 quint32 unixMode(const QuaZipFileInfo64 &info)
 {
@@ -111,6 +125,7 @@ CopyOutcome copyEntry(QuaZipFile &entry, QFile &output, const QuaZipFileInfo64 &
 {
     QByteArray buffer(chunkSize, Qt::Uninitialized);
     for (;;) {
+        // The zip library reads no further than the size the directory tells.
         const qint64 count = entry.read(buffer.data(), chunkSize);
         if (count < 0) {
             error = entryError(info, QStringLiteral("is damaged"));
@@ -136,11 +151,11 @@ CopyOutcome copyEntry(QuaZipFile &entry, QFile &output, const QuaZipFileInfo64 &
     return CopyOutcome::Copied;
 }
 
-// A write that failed for want of room says so, with the figures.
-void noteSpaceShortfall(const QuaZipFileInfo64 &info, const QString &folder, qint64 bytesNeeded,
-                        SafeUnzipResult &result)
+// A write that failed for want of room says so, with the figures; any other is the folder's.
+void noteWriteFailure(const QuaZipFileInfo64 &info, const QString &folder, qint64 bytesNeeded, SafeUnzipResult &result)
 {
     result.spaceShortfall = diskSpaceShortfall(folder, bytesNeeded);
+    result.failure = result.spaceShortfall > 0 ? SafeUnzipResult::Failure::Room : SafeUnzipResult::Failure::Folder;
     if (result.spaceShortfall > 0)
         result.error = entryError(info, QStringLiteral("does not fit on the disk of %1 (%2 bytes more needed)")
                                             .arg(folder)
@@ -155,6 +170,7 @@ bool extractCurrentEntry(QuaZip &zip, const QuaZipFileInfo64 &info, const QStrin
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly)) {
         result.error = entryError(info, QStringLiteral("cannot be read (error %1)").arg(entry.getZipError()));
+        result.failure = SafeUnzipResult::Failure::Archive;
         return false;
     }
     const QString folder = QFileInfo(path).path();
@@ -163,7 +179,7 @@ bool extractCurrentEntry(QuaZip &zip, const QuaZipFileInfo64 &info, const QStrin
     QFile output;
     if (!openPartialFile(output, path)) {
         result.error = entryError(info, QStringLiteral("cannot create %1: %2").arg(output.fileName(), output.errorString()));
-        noteSpaceShortfall(info, folder, size, result);
+        noteWriteFailure(info, folder, size, result);
         return false;
     }
     const CopyOutcome outcome = copyEntry(entry, output, info, result.error);
@@ -176,8 +192,208 @@ bool extractCurrentEntry(QuaZip &zip, const QuaZipFileInfo64 &info, const QStrin
     }
     if (!ok)
         output.remove();
-    if (!ok && outcome != CopyOutcome::Damaged)
-        noteSpaceShortfall(info, folder, size, result);
+    if (outcome == CopyOutcome::Damaged)
+        result.failure = SafeUnzipResult::Failure::Archive;
+    else if (!ok)
+        noteWriteFailure(info, folder, size, result);
+    return ok;
+}
+
+// Why the sizes the directory tells for an entry cannot be true; empty when they can. A
+// directory that tells more than the data holds would have the player free room for nothing.
+QString sizeProblem(const QuaZipFileInfo64 &info, qint64 archiveSize)
+{
+    if (info.compressedSize > quint64(archiveSize))
+        return QStringLiteral("its directory tells more bytes than the archive holds");
+    if (info.method == storedMethod && info.uncompressedSize != info.compressedSize)
+        return QStringLiteral("its directory tells a size that its stored bytes do not have");
+    if (info.method == deflatedMethod && info.uncompressedSize > info.compressedSize * deflateRatio + deflateSlack)
+        return QStringLiteral("its directory tells a size that its compressed bytes cannot hold");
+    return QString();
+}
+
+// The room an entry's file takes on the disk.
+qint64 roomTaken(const QuaZipFileInfo64 &info)
+{
+    return isFolderEntry(info) ? 0 : qint64((info.uncompressedSize + blockSize - 1) / blockSize * blockSize);
+}
+
+// The path itself when it exists, else its nearest folder that does: where its disk is told.
+QString existingFolderOf(QString path)
+{
+    while (!QFileInfo::exists(path) && QFileInfo(path).path() != path)
+        path = QFileInfo(path).path();
+    return path;
+}
+
+// How many folders of the path, counted up from its end, do not exist yet.
+int missingFolderLevels(QString path)
+{
+    int levels = 0;
+    while (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && QFileInfo(path).path() != path) {
+        ++levels;
+        path = QFileInfo(path).path();
+    }
+    return levels;
+}
+
+QString entryPath(const QDir &target, const QuaZipFileInfo64 &info)
+{
+    return QDir::cleanPath(target.absoluteFilePath(relativePathOf(info)));
+}
+
+QString entryFolder(const QDir &target, const QuaZipFileInfo64 &info)
+{
+    const QString path = entryPath(target, info);
+    return isFolderEntry(info) ? path : QFileInfo(path).path();
+}
+
+// The current entry as the directory tells it. QuaZip's own getCurrentFileInfo() keeps every
+// name it has read in two hash tables, some 180 bytes an entry.
+bool readCurrentEntry(QuaZip &zip, QuaZipFileInfo64 &info)
+{
+    unz_file_info64 raw;
+    if (unzGetCurrentFileInfo64(zip.getUnzFile(), &raw, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    QByteArray name(int(raw.size_filename), Qt::Uninitialized);
+    if (unzGetCurrentFileInfo64(zip.getUnzFile(), &raw, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    // Decoded as QuaZip decodes it.
+    info.name = (raw.flag & UNZ_ENCODING_UTF8) ? QString::fromUtf8(name) : zip.getFileNameCodec()->toUnicode(name);
+    info.versionCreated = quint16(raw.version);
+    info.versionNeeded = quint16(raw.version_needed);
+    info.flags = quint16(raw.flag);
+    info.method = quint16(raw.compression_method);
+    info.crc = quint32(raw.crc);
+    info.compressedSize = raw.compressed_size;
+    info.uncompressedSize = raw.uncompressed_size;
+    info.internalAttr = quint16(raw.internal_fa);
+    info.externalAttr = quint32(raw.external_fa);
+    return true;
+}
+
+bool readFailed(const QuaZip &zip)
+{
+    return zip.getZipError() != UNZ_OK && zip.getZipError() != UNZ_END_OF_LIST_OF_FILE;
+}
+
+void failForArchive(SafeUnzipResult &result, const QString &error)
+{
+    result.error = error;
+    result.failure = SafeUnzipResult::Failure::Archive;
+}
+
+// Checks every entry before anything is written, and that the files fit on the disk as the
+// directory tells their sizes; counts the entries.
+bool checkEntries(QuaZip &zip, const QString &archivePath, const QDir &target, qint64 &entries, SafeUnzipResult &result)
+{
+    const qint64 archiveSize = QFileInfo(archivePath).size();
+    const QString disk = existingFolderOf(target.absolutePath());
+    const qint64 available = QStorageInfo(disk).bytesAvailable();
+    qint64 needed = 0;
+    QString firstNotFitting;
+    QuaZipFileInfo64 info;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        if (!readCurrentEntry(zip, info)) {
+            failForArchive(result, QStringLiteral("cannot read the list of files of %1").arg(archivePath));
+            return false;
+        }
+        QString problem = entryProblem(info);
+        if (problem.isEmpty())
+            problem = sizeProblem(info, archiveSize);
+        if (!problem.isEmpty()) {
+            failForArchive(result, QStringLiteral("refused, %1").arg(entryError(info, problem)));
+            return false;
+        }
+        const QString link = linkOnTheWay(target, info);
+        if (!link.isEmpty()) {
+            failForArchive(result, QStringLiteral("refused, %1")
+                                       .arg(entryError(info, QStringLiteral("it would be written through the symbolic link %1")
+                                                                 .arg(target.absoluteFilePath(link)))));
+            return false;
+        }
+        needed += roomTaken(info);
+        if (firstNotFitting.isEmpty() && available >= 0 && needed > available)
+            firstNotFitting = info.name;
+        ++entries;
+    }
+    if (readFailed(zip)) {
+        failForArchive(result, QStringLiteral("cannot read the list of files of %1").arg(archivePath));
+        return false;
+    }
+    result.spaceShortfall = diskSpaceShortfall(disk, needed);
+    if (result.spaceShortfall > 0) {
+        result.failure = SafeUnzipResult::Failure::Room;
+        result.error = QStringLiteral("entry \"%1\": does not fit on the disk of %2 (%3 bytes more needed; the archive's "
+                                      "files take %4 bytes unpacked)")
+                           .arg(firstNotFitting, target.absolutePath())
+                           .arg(result.spaceShortfall)
+                           .arg(needed);
+        return false;
+    }
+    return true;
+}
+
+// Removes what this run created for the entries up to `last`: their new files, and each new
+// folder with all in it, as nothing in a folder that was not there before came from elsewhere.
+void removeCreated(QuaZip &zip, const QDir &target, const QByteArray &created, qint64 last)
+{
+    QuaZipFileInfo64 info;
+    qint64 index = 0;
+    for (bool more = zip.goToFirstFile(); more && index <= last; more = zip.goToNextFile(), ++index) {
+        const char mark = created.at(int(index));
+        if (mark == 0 || !readCurrentEntry(zip, info))
+            continue;
+        if (mark & createdFile)
+            QFile::remove(entryPath(target, info));
+        const int levels = quint8(mark) >> 1;
+        if (levels == 0)
+            continue;
+        QString top = entryFolder(target, info);
+        for (int i = 1; i < levels; ++i)
+            top = QFileInfo(top).path();
+        QDir(top).removeRecursively();
+    }
+}
+
+// Writes every entry; on a failure removes what it created and returns false.
+bool writeEntries(QuaZip &zip, const QString &archivePath, const QDir &target, qint64 entries, SafeUnzipResult &result)
+{
+    QByteArray created(int(entries), '\0');
+    QuaZipFileInfo64 info;
+    qint64 index = 0;
+    bool ok = true;
+    for (bool more = zip.goToFirstFile(); ok && more && index < entries; more = zip.goToNextFile(), ++index) {
+        if (!readCurrentEntry(zip, info)) {
+            failForArchive(result, QStringLiteral("cannot read the list of files of %1").arg(archivePath));
+            ok = false;
+            break;
+        }
+        const QString path = entryPath(target, info);
+        const QString folder = entryFolder(target, info);
+        const int missing = missingFolderLevels(folder);
+        if (!QDir().mkpath(folder)) {
+            result.error = entryError(info, QStringLiteral("cannot create the folder %1").arg(folder));
+            noteWriteFailure(info, target.absolutePath(), 1, result);
+            ok = false;
+        }
+        // A folder made only in part is still removed with the rest.
+        created[int(index)] = char(qMin(missing, mostFolderLevels) << 1);
+        if (!ok || isFolderEntry(info))
+            continue;
+        const bool existed = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+        ok = extractCurrentEntry(zip, info, path, result);
+        if (ok && !existed)
+            created[int(index)] = char(created.at(int(index)) | createdFile);
+        if (ok)
+            ++result.filesWritten;
+    }
+    if (ok && readFailed(zip)) {
+        failForArchive(result, QStringLiteral("cannot read %1 to its end (error %2)").arg(archivePath).arg(zip.getZipError()));
+        ok = false;
+    }
+    if (!ok)
+        removeCreated(zip, target, created, qMin(index, entries - 1));
     return ok;
 }
 
@@ -188,50 +404,17 @@ SafeUnzipResult safeUnzip(const QString &archivePath, const QString &targetFolde
     SafeUnzipResult result;
     QuaZip zip(archivePath);
     if (!zip.open(QuaZip::mdUnzip)) {
-        result.error = QStringLiteral("cannot open the archive %1 (error %2)").arg(archivePath).arg(zip.getZipError());
-        return result;
-    }
-    const QList<QuaZipFileInfo64> entries = zip.getFileInfoList64();
-    if (zip.getZipError() != UNZ_OK) {
-        result.error = QStringLiteral("cannot read the list of files of %1").arg(archivePath);
+        failForArchive(result, QStringLiteral("cannot open the archive %1 (error %2)").arg(archivePath).arg(zip.getZipError()));
         return result;
     }
     const QDir target(targetFolder);
-    for (const QuaZipFileInfo64 &info : entries) {
-        const QString problem = entryProblem(info);
-        if (!problem.isEmpty()) {
-            result.error = QStringLiteral("refused, %1").arg(entryError(info, problem));
-            return result;
-        }
-        const QString link = linkOnTheWay(target, info);
-        if (!link.isEmpty()) {
-            result.error = QStringLiteral("refused, %1")
-                               .arg(entryError(info, QStringLiteral("it would be written through the symbolic link %1")
-                                                         .arg(target.absoluteFilePath(link))));
-            return result;
-        }
-    }
-
-    int index = 0;
-    for (bool more = zip.goToFirstFile(); more && index < entries.size(); more = zip.goToNextFile(), ++index) {
-        const QuaZipFileInfo64 &info = entries.at(index);
-        const QString path = QDir::cleanPath(target.absoluteFilePath(relativePathOf(info)));
-        const QString folder = isFolderEntry(info) ? path : QFileInfo(path).path();
-        if (!QDir().mkpath(folder)) {
-            result.error = entryError(info, QStringLiteral("cannot create the folder %1").arg(folder));
-            noteSpaceShortfall(info, targetFolder, 1, result);
-            return result;
-        }
-        if (isFolderEntry(info))
-            continue;
-        if (!extractCurrentEntry(zip, info, path, result))
-            return result;
-        result.files.append(path);
-    }
-    if (zip.getZipError() != UNZ_OK) {
-        result.error = QStringLiteral("cannot read %1 to its end (error %2)").arg(archivePath).arg(zip.getZipError());
+    qint64 entries = 0;
+    if (zip.getEntriesCount() == 0) {
+        result.ok = true;
         return result;
     }
+    if (!checkEntries(zip, archivePath, target, entries, result) || !writeEntries(zip, archivePath, target, entries, result))
+        return result;
     result.ok = true;
     return result;
 }

@@ -12,6 +12,23 @@
 #include <QSslSocket>
 #include <QXmlStreamReader>
 
+bool isReadableServerDocument(const QByteArray &data, const QString &name, const QString &area)
+{
+    QXmlStreamReader reader(data);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            writeLog(area + QStringLiteral(" !! ") + name
+                     + QStringLiteral(" was refused: it carries a DTD, whose entities are not read from a server."));
+            return false;
+        }
+        // A DTD stands before the root element; without one, an entity is a reader error.
+        if (token == QXmlStreamReader::StartElement || reader.hasError())
+            return true;
+    }
+    return true;
+}
+
 ServerData::ServerData(LocalData *localData)
     : QObject(nullptr)
     , localData(localData)
@@ -76,6 +93,10 @@ bool ServerData::checkMasterService()
     const QByteArray data = downloader.downloadedData();
     if (data.isEmpty()) {
         writeLog(QStringLiteral("Init !! Master-service connection failed"));
+        return false;
+    }
+    if (!isReadableServerDocument(data, QStringLiteral("server_ip.xml"), QStringLiteral("Init"))) {
+        writeLog(QStringLiteral("Init !! Master-service data parse failed"));
         return false;
     }
     QXmlStreamReader reader(data);

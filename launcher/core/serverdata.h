@@ -8,6 +8,11 @@
 
 class LocalData;
 
+// Whether a document from the server may be read: one with a DTD is not, as its entities could
+// swell it far past its size limit or name other files. False, with one log line under `area`
+// ("Init", "CheckUpdate"), for a document that has one.
+bool isReadableServerDocument(const QByteArray &data, const QString &name, const QString &area);
+
 // The launch mode, the game server as the master service describes it, and its live figures.
 class ServerData : public QObject
 {

@@ -91,6 +91,8 @@ void ServerData::CheckUpdate()
         return;
     }
 
+    if (!isReadableServerDocument(downloader.downloadedData(), QStringLiteral("launcher.xml"), QStringLiteral("CheckUpdate")))
+        return;
     QXmlStreamReader reader(downloader.downloadedData());
     while (!reader.atEnd() && !(reader.isStartElement() && reader.name() == QLatin1String("launcher")))
         reader.readNext();

@@ -21,6 +21,22 @@ constexpr int accessViolation = -1073741819;
 constexpr qint64 quickGameEndMs = 15000;
 constexpr int shownGameOutputLines = 12;
 
+// Whom the player turns to after a failed check; empty when a box of its own has told it.
+QString fileCheckFailureText(LocalData::FileCheckFault fault)
+{
+    switch (fault) {
+    case LocalData::FileCheckFault::Room:
+    case LocalData::FileCheckFault::ManifestCut:
+        return QString();
+    case LocalData::FileCheckFault::Server:
+        return MainWindow::tr("file_check_server_fault");
+    case LocalData::FileCheckFault::None:
+    case LocalData::FileCheckFault::Folder:
+        break;
+    }
+    return MainWindow::tr("FileCheckerError");
+}
+
 } // namespace
 
 void MainWindow::on_PLAY_clicked()
@@ -97,7 +113,9 @@ void MainWindow::InitGameStart()
     if (serverData->fileCheckEnabled
         && !localData->FileChecker(serverData->filechecker_url(), serverData->filechecker_default_path(),
                                    attributesChecksum)) {
-        localData->showMessage(tr("FileCheckerError") + QStringLiteral("\n\n") + tr("contacts"));
+        const QString failure = fileCheckFailureText(localData->fileCheckFault);
+        if (!failure.isEmpty())
+            localData->showMessage(failure + QStringLiteral("\n\n") + tr("contacts"));
         setLaunchStatus(QString());
         ui->PLAY->setEnabled(true);
         return;

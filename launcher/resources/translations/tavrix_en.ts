@@ -8,6 +8,10 @@
         <translation>Updating Velmora files:</translation>
     </message>
     <message>
+        <source>base_game_archive_kept</source>
+        <translation>The downloaded archive stays in this folder: the next attempt unpacks it without downloading it again.</translation>
+    </message>
+    <message>
         <source>base_game_needs_space</source>
         <translation>There is not enough free space for the game in %1: it needs %2, but only %3 is free.
 Free up some space on this disk or choose another folder, then click "Play" again.</translation>
@@ -38,6 +42,11 @@ To avoid problems with starting the game, we recommend that you familiarize your
     <message>
         <source>new FE_ATTRIB</source>
         <translation>A new version of FE_ATTRIB is available. Update?</translation>
+    </message>
+    <message>
+        <source>manifest_cut_short</source>
+        <translation>The server's list of game files arrived incomplete: it ends after %1 of its %2 files, so the game folder could not be checked and the game was not started.
+Try again in a few minutes. If it keeps happening, tell the server's staff and send them the LOG.txt file (located in the launcher folder).</translation>
     </message>
     <message>
         <source>not_enough_disk_space</source>
@@ -178,6 +187,12 @@ Free up some space on this disk and try again.</translation>
     <message>
         <source>Feedback</source>
         <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>file_check_server_fault</source>
+        <translation>The game files could not be checked against the server's list.
+The server's file host answered with an error or did not answer, or a file it sent does not match the server's own list. Your game folder is not the cause.
+Try again later. If it keeps happening, tell the server's staff and send them the LOG.txt file (located in the launcher folder).</translation>
     </message>
     <message>
         <source>FileCheckerError</source>
@@ -681,6 +696,22 @@ Choose the game's own prefix in the launcher settings, or make this prefix anew,
     <message>
         <source>download_too_large</source>
         <translation>The server sent far more data than expected. Try again later; if it happens again, please tell the server staff.</translation>
+    </message>
+    <message>
+        <source>download_server_answered</source>
+        <translation>The server answered %1. Try again later; if it happens again, please tell the server staff.</translation>
+    </message>
+    <message>
+        <source>download_redirect_refused</source>
+        <translation>The server sent the request on to another address, which the launcher does not follow. Please tell the server staff.</translation>
+    </message>
+    <message>
+        <source>download_too_slow</source>
+        <translation>The server took far too long to send its answer. Check your Internet connection and try again; if it happens again, please tell the server staff.</translation>
+    </message>
+    <message>
+        <source>download_encoding_refused</source>
+        <translation>The server sent a game file compressed, although it was asked for as stored. Please tell the server staff.</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,10 @@
         <translation>Обновление файлов Velmora:</translation>
     </message>
     <message>
+        <source>base_game_archive_kept</source>
+        <translation>Загруженный архив остаётся в этой папке: при следующей попытке он будет распакован без повторной загрузки.</translation>
+    </message>
+    <message>
         <source>base_game_needs_space</source>
         <translation>Для игры не хватает свободного места в папке %1: нужно %2, а свободно только %3.
 Освободите место на этом диске или выберите другую папку, затем снова нажмите «Играть».</translation>
@@ -38,6 +42,11 @@
     <message>
         <source>new FE_ATTRIB</source>
         <translation>Доступна новая версия FE_ATTRIB. Обновить?</translation>
+    </message>
+    <message>
+        <source>manifest_cut_short</source>
+        <translation>Список файлов игры пришёл с сервера не полностью: он обрывается после %1 из %2 файлов, поэтому папку игры не удалось проверить и игра не запущена.
+Попробуйте снова через несколько минут. Если это повторяется, сообщите администрации сервера и отправьте ей файл LOG.txt (он лежит в папке лаунчера).</translation>
     </message>
     <message>
         <source>not_enough_disk_space</source>
@@ -178,6 +187,12 @@
     <message>
         <source>Feedback</source>
         <translation>Обратная связь</translation>
+    </message>
+    <message>
+        <source>file_check_server_fault</source>
+        <translation>Не удалось сверить файлы игры со списком сервера.
+Файловый хост сервера ответил ошибкой или не ответил, либо присланный им файл не совпадает со списком самого сервера. Ваша папка с игрой здесь ни при чём.
+Попробуйте позже. Если это повторяется, сообщите администрации сервера и отправьте ей файл LOG.txt (он лежит в папке лаунчера).</translation>
     </message>
     <message>
         <source>FileCheckerError</source>
@@ -681,6 +696,22 @@ Arch: включите репозиторий [multilib] в /etc/pacman.conf, з
     <message>
         <source>download_too_large</source>
         <translation>Сервер прислал намного больше данных, чем ожидалось. Попробуйте позже; если ошибка повторится, сообщите администрации сервера.</translation>
+    </message>
+    <message>
+        <source>download_server_answered</source>
+        <translation>Сервер ответил: %1. Попробуйте позже; если ошибка повторится, сообщите администрации сервера.</translation>
+    </message>
+    <message>
+        <source>download_redirect_refused</source>
+        <translation>Сервер перенаправил запрос на другой адрес, а лаунчер по перенаправлениям не переходит. Пожалуйста, сообщите об этом администрации сервера.</translation>
+    </message>
+    <message>
+        <source>download_too_slow</source>
+        <translation>Сервер слишком долго присылал ответ. Проверьте подключение к Интернету и попробуйте снова; если ошибка повторится, сообщите администрации сервера.</translation>
+    </message>
+    <message>
+        <source>download_encoding_refused</source>
+        <translation>Сервер прислал файл игры в сжатом виде, хотя его запрашивали без сжатия. Пожалуйста, сообщите об этом администрации сервера.</translation>
     </message>
 </context>
 <context>
