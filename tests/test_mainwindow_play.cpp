@@ -555,7 +555,7 @@ private slots:
         // Only the folder's own fault is put down to the folder.
         QCOMPARE(shown.contains("overwritten"), fault == "folder");
         const QStringList lines = folder.logLines();
-        QVERIFY2(!lines.filter(logged).isEmpty(), qPrintable(lines.join('\n')));
+        QVERIFY2(!lines.filter(asLogged(logged)).isEmpty(), qPrintable(lines.join('\n')));
         QVERIFY(lines.filter("FileChecker | end").isEmpty());
         QVERIFY(lines.filter("starting the game").isEmpty());
         QVERIFY(!QFile::exists(folder.filePath("arguments.txt")));

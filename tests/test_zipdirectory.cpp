@@ -1,6 +1,10 @@
 #include "testfolder.h"
 #include "ziparchive.h"
 #include "zipdirectory.h"
+#include "zipentryreader.h"
+
+#include <quazip.h>
+#include <QTextCodec>
 
 #include <QtTest>
 
@@ -121,6 +125,67 @@ private slots:
         QCOMPARE(place.offset, qint64(300));
         QCOMPARE(place.entries, qint64(2));
         QCOMPARE(unpackedSizeOf(directory, place.entries), sixGiB + 4096);
+    }
+
+    // The streamed reader tells each entry as QuaZip itself does, in QuaZip's order.
+    void entriesAreReadAsQuaZipReadsThem()
+    {
+        TestFolder folder;
+        QVERIFY(ZipArchive::make(folder.filePath("game.zip"),
+                                 {{"Sound/", {}, 040755},
+                                  {QString::fromUtf8("Звук/мотор.snd"), "vroom", 0100644},
+                                  {"block.bin", QByteArray(70000, 'b'), 0100600, 0},
+                                  {"GLOBAL/five.bin", QByteArray(5000, 'f')}}));
+        QuaZip zip(folder.filePath("game.zip"));
+        QVERIFY(zip.open(QuaZip::mdUnzip));
+        ZipEntryReader reader(folder.filePath("game.zip"), zip.getFileNameCodec());
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(reader.restart());
+            int count = 0;
+            for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++count) {
+                QuaZipFileInfo64 expected;
+                QVERIFY(zip.getCurrentFileInfo(&expected));
+                QuaZipFileInfo64 read;
+                QVERIFY(reader.next(read));
+                QCOMPARE(read.name, expected.name);
+                QCOMPARE(read.flags, expected.flags);
+                QCOMPARE(read.method, expected.method);
+                QCOMPARE(read.crc, expected.crc);
+                QCOMPARE(read.compressedSize, expected.compressedSize);
+                QCOMPARE(read.uncompressedSize, expected.uncompressedSize);
+                QCOMPARE(read.externalAttr, expected.externalAttr);
+                QCOMPARE(read.versionCreated, expected.versionCreated);
+            }
+            QCOMPARE(count, 4);
+            QuaZipFileInfo64 past;
+            QVERIFY(!reader.next(past));
+        }
+    }
+
+    void zip64EntriesAndCodePageNamesAreRead()
+    {
+        TestFolder folder;
+        QTextCodec *dos = QTextCodec::codecForName("IBM 866");
+        QVERIFY(dos);
+        const QByteArray directory = entry("nfsw.exe", sixGiB) + entry(dos->fromUnicode(QString::fromUtf8("трасса.bin")), 10);
+        folder.write("big.zip", zip64End(300, directory, 2, "an archive comment"));
+        ZipEntryReader reader(folder.filePath("big.zip"), dos);
+        QVERIFY(reader.restart());
+        QuaZipFileInfo64 info;
+        QVERIFY(reader.next(info));
+        QCOMPARE(info.name, QString("nfsw.exe"));
+        QCOMPARE(info.uncompressedSize, quint64(sixGiB));
+        QCOMPARE(info.compressedSize, quint64(sixGiB));
+        QVERIFY(reader.next(info));
+        QCOMPARE(info.name, QString::fromUtf8("трасса.bin"));
+        QCOMPARE(info.uncompressedSize, quint64(10));
+        QVERIFY(!reader.next(info));
+
+        // A directory that ends inside its first entry.
+        folder.write("cut.zip", zip64End(300, directory.left(60), 1, QByteArray()));
+        ZipEntryReader cut(folder.filePath("cut.zip"), dos);
+        QVERIFY(cut.restart());
+        QVERIFY(!cut.next(info));
     }
 
     void damagedEndsAreRefused_data()

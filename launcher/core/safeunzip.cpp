@@ -1,6 +1,7 @@
 #include "safeunzip.h"
 
 #include "fileutil.h"
+#include "zipentryreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
-#include <unzip.h>
 
 namespace {
 
@@ -248,30 +248,6 @@ QString entryFolder(const QDir &target, const QuaZipFileInfo64 &info)
     return isFolderEntry(info) ? path : QFileInfo(path).path();
 }
 
-// The current entry as the directory tells it. QuaZip's own getCurrentFileInfo() keeps every
-// name it has read in two hash tables, some 180 bytes an entry.
-bool readCurrentEntry(QuaZip &zip, QuaZipFileInfo64 &info)
-{
-    unz_file_info64 raw;
-    if (unzGetCurrentFileInfo64(zip.getUnzFile(), &raw, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
-    QByteArray name(int(raw.size_filename), Qt::Uninitialized);
-    if (unzGetCurrentFileInfo64(zip.getUnzFile(), &raw, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
-    // Decoded as QuaZip decodes it.
-    info.name = (raw.flag & UNZ_ENCODING_UTF8) ? QString::fromUtf8(name) : zip.getFileNameCodec()->toUnicode(name);
-    info.versionCreated = quint16(raw.version);
-    info.versionNeeded = quint16(raw.version_needed);
-    info.flags = quint16(raw.flag);
-    info.method = quint16(raw.compression_method);
-    info.crc = quint32(raw.crc);
-    info.compressedSize = raw.compressed_size;
-    info.uncompressedSize = raw.uncompressed_size;
-    info.internalAttr = quint16(raw.internal_fa);
-    info.externalAttr = quint32(raw.external_fa);
-    return true;
-}
-
 bool readFailed(const QuaZip &zip)
 {
     return zip.getZipError() != UNZ_OK && zip.getZipError() != UNZ_END_OF_LIST_OF_FILE;
@@ -285,7 +261,7 @@ void failForArchive(SafeUnzipResult &result, const QString &error)
 
 // Checks every entry before anything is written, and that the files fit on the disk as the
 // directory tells their sizes; counts the entries.
-bool checkEntries(QuaZip &zip, const QString &archivePath, const QDir &target, qint64 &entries, SafeUnzipResult &result)
+bool checkEntries(QuaZip &zip, ZipEntryReader &reader, const QString &archivePath, const QDir &target, qint64 &entries, SafeUnzipResult &result)
 {
     const qint64 archiveSize = QFileInfo(archivePath).size();
     const QString disk = existingFolderOf(target.absolutePath());
@@ -293,8 +269,12 @@ bool checkEntries(QuaZip &zip, const QString &archivePath, const QDir &target, q
     qint64 needed = 0;
     QString firstNotFitting;
     QuaZipFileInfo64 info;
+    if (!reader.restart()) {
+        failForArchive(result, QStringLiteral("cannot read the list of files of %1").arg(archivePath));
+        return false;
+    }
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        if (!readCurrentEntry(zip, info)) {
+        if (!reader.next(info)) {
             failForArchive(result, QStringLiteral("cannot read the list of files of %1").arg(archivePath));
             return false;
         }
@@ -336,13 +316,15 @@ bool checkEntries(QuaZip &zip, const QString &archivePath, const QDir &target, q
 
 // Removes what this run created for the entries up to `last`: their new files, and each new
 // folder with all in it, as nothing in a folder that was not there before came from elsewhere.
-void removeCreated(QuaZip &zip, const QDir &target, const QByteArray &created, qint64 last)
+void removeCreated(QuaZip &zip, ZipEntryReader &reader, const QDir &target, const QByteArray &created, qint64 last)
 {
     QuaZipFileInfo64 info;
     qint64 index = 0;
-    for (bool more = zip.goToFirstFile(); more && index <= last; more = zip.goToNextFile(), ++index) {
+    for (bool more = zip.goToFirstFile() && reader.restart(); more && index <= last; more = zip.goToNextFile(), ++index) {
         const char mark = created.at(int(index));
-        if (mark == 0 || !readCurrentEntry(zip, info))
+        if (!reader.next(info))
+            break;
+        if (mark == 0)
             continue;
         if (mark & createdFile)
             QFile::remove(entryPath(target, info));
@@ -357,14 +339,14 @@ void removeCreated(QuaZip &zip, const QDir &target, const QByteArray &created, q
 }
 
 // Writes every entry; on a failure removes what it created and returns false.
-bool writeEntries(QuaZip &zip, const QString &archivePath, const QDir &target, qint64 entries, SafeUnzipResult &result)
+bool writeEntries(QuaZip &zip, ZipEntryReader &reader, const QString &archivePath, const QDir &target, qint64 entries, SafeUnzipResult &result)
 {
     QByteArray created(int(entries), '\0');
     QuaZipFileInfo64 info;
     qint64 index = 0;
     bool ok = true;
-    for (bool more = zip.goToFirstFile(); ok && more && index < entries; more = zip.goToNextFile(), ++index) {
-        if (!readCurrentEntry(zip, info)) {
+    for (bool more = zip.goToFirstFile() && reader.restart(); ok && more && index < entries; more = zip.goToNextFile(), ++index) {
+        if (!reader.next(info)) {
             failForArchive(result, QStringLiteral("cannot read the list of files of %1").arg(archivePath));
             ok = false;
             break;
@@ -393,7 +375,7 @@ bool writeEntries(QuaZip &zip, const QString &archivePath, const QDir &target, q
         ok = false;
     }
     if (!ok)
-        removeCreated(zip, target, created, qMin(index, entries - 1));
+        removeCreated(zip, reader, target, created, qMin(index, entries - 1));
     return ok;
 }
 
@@ -413,7 +395,9 @@ SafeUnzipResult safeUnzip(const QString &archivePath, const QString &targetFolde
         result.ok = true;
         return result;
     }
-    if (!checkEntries(zip, archivePath, target, entries, result) || !writeEntries(zip, archivePath, target, entries, result))
+    ZipEntryReader reader(archivePath, zip.getFileNameCodec());
+    if (!checkEntries(zip, reader, archivePath, target, entries, result)
+        || !writeEntries(zip, reader, archivePath, target, entries, result))
         return result;
     result.ok = true;
     return result;
