@@ -301,6 +301,39 @@ private slots:
             << QStringList{"Network !! Only http and https addresses are downloaded, refused: file://@folder@/secret/manifest.bin"}
             << Box::Shown << QStringList();
 
+        // The file host at fault: told as the server's fault, with its address and status,
+        // and the game is not started.
+        const QJsonObject manifestPath{{"path", "/files/manifest.bin"}};
+        const QJsonObject gameFilePath{{"path", "/files/game/GLOBAL/data.bin"}};
+        const QString fileHost = "<filechecker_url>@url@/files/manifest.bin</filechecker_url>"
+                                 "<filechecker_default_path>@url@/files/game/</filechecker_default_path>";
+        const QString notFetched = "FileChecker !! The manifest could not be fetched, no file was checked";
+        const QString notReceived
+            = "FileChecker !! '@folder@/game/GLOBAL/data.bin' was not received: the file host answered with an error or not at all";
+        QTest::newRow("manifest missing (404)")
+            << with(manifestPath, {{"status", 404}}) << true << true << fileHost << banner
+            << QStringList{"Network !! @url@/files/manifest.bin answered 404 Not Found.", notFetched} << Box::Shown
+            << QStringList();
+        QTest::newRow("manifest an HTML maintenance page")
+            << with(manifestPath, {{"html", true}, {"status", 200}}) << true << true << fileHost << banner
+            << QStringList{"FileChecker !! The manifest was refused: its header is not that of this game's file list "
+                           "(magic, signature or version), no file was checked"}
+            << Box::Shown << QStringList();
+        QTest::newRow("manifest cut by a proxy")
+            << with(manifestPath, {{"cutAfter", 100}}) << true << true << fileHost << banner
+            << QStringList{"Network !! @url@/files/manifest.bin failed: Connection closed (RemoteHostClosedError).", notFetched}
+            << Box::Shown << QStringList();
+        QTest::newRow("game file host answers 503")
+            << with(gameFilePath, {{"status", 503}}) << true << true << fileHost << banner
+            << QStringList{"Network !! @url@/files/game/GLOBAL/data.bin answered 503 Service Unavailable.", notReceived}
+            << Box::Shown << QStringList();
+        QTest::newRow("gzip bomb game file")
+            << with(gameFilePath, {{"gzipBomb", eightGiB}}) << true << true << fileHost << banner
+            << QStringList{"Network !! @url@/files/game/GLOBAL/data.bin sent the file compressed (Content-Encoding: gzip) "
+                           "although it was asked for as stored: the reply was dropped.",
+                           notReceived}
+            << Box::Shown << QStringList();
+
         // Rows whose outcome other parts of the launcher decide: the log's masking and
         // escaping, the banner's pixel size check.
         QTest::newRow("digest echoed in a 404 page (log masking)")
