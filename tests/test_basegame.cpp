@@ -24,11 +24,13 @@
 
 #ifndef Q_OS_WIN
 #include "nginxserver.h"
+#include "otheruser.h"
 
 #include <unistd.h>
 #endif
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -212,9 +214,11 @@ private slots:
         QFETCH(QString, kind);
         TestFolder folder;
         QString chosen = "/proc";
+        // Folder permissions do not bind root: the installation then runs with another user's rights.
+        const std::optional<OtherUser> otherUser = OtherUser::find();
         if (kind == "read-only folder") {
-            if (::geteuid() == 0)
-                QSKIP("folder permissions do not bind the superuser");
+            if (::geteuid() == 0 && !otherUser)
+                QSKIP("folder permissions do not bind the superuser, and no other user is at hand");
             chosen = folder.filePath("game");
             QDir().mkpath(chosen);
             QFile::setPermissions(chosen, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -226,7 +230,14 @@ private slots:
         LocalData data(&desktop);
         Installation installation(data);
 
+        std::optional<AsOtherUser> asOtherUser;
+        if (kind == "read-only folder" && otherUser) {
+            QVERIFY(otherUser->ownAll(folder.path()));
+            asOtherUser.emplace(*otherUser);
+            QVERIFY(asOtherUser->active);
+        }
         QVERIFY(!data.installBaseGame(archiveUrl(server)));
+        asOtherUser.reset();
         QCOMPARE(data.installError, LocalData::FolderAccess);
         QCOMPARE(installation.failed.count(), 1);
         QCOMPARE(getSettingsLauncher("path_to_game"), chosen + "/nfsw.exe");

@@ -1,6 +1,7 @@
 #include "launcherlanguage.h"
 #include "testfolder.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -60,6 +61,97 @@ QSet<QString> formTexts()
     return texts;
 }
 
+// A message key the code can show, where the code names it.
+struct ShownKey {
+    Key key;
+    QString place;
+};
+
+QString lineOf(const QString &file, const QString &text, int position)
+{
+    return file + ":" + QString::number(text.leftRef(position).count('\n') + 1);
+}
+
+// The keys one source file hands to the catalogues: tr("…") in the context of the class whose
+// member holds it, translate("Context", "…"), and keys handed to a helper of the file that
+// translates its const char * argument, as a literal or as a constant of the file.
+QList<ShownKey> keysOfSource(const QString &file, const QString &text)
+{
+    QList<ShownKey> keys;
+    static const QRegularExpression literal("\"((?:[^\"\\\\]|\\\\.)*)\"");
+    auto unescaped = [](QString key) { return key.replace("\\n", "\n").replace("\\\"", "\"").replace("\\\\", "\\"); };
+
+    static const QRegularExpression member("^\\w[\\w:<>,*& ]*?\\b(\\w+)::~?\\w+\\(", QRegularExpression::MultilineOption);
+    static const QRegularExpression trCall("(?:(\\w+)::)?\\btr\\(\\s*\"((?:[^\"\\\\]|\\\\.)*)\"");
+    for (auto match = trCall.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch call = match.next();
+        QString context;
+        for (auto owner = member.globalMatch(text.left(call.capturedStart())); owner.hasNext();)
+            context = owner.next().captured(1);
+        if (!call.captured(1).isEmpty())
+            context = call.captured(1);
+        keys.append({{context, unescaped(call.captured(2))}, lineOf(file, text, call.capturedStart())});
+    }
+
+    static const QRegularExpression translateCall("\\btranslate\\(\\s*\"(\\w+)\"\\s*,\\s*\"((?:[^\"\\\\]|\\\\.)*)\"");
+    for (auto match = translateCall.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch call = match.next();
+        keys.append({{call.captured(1), unescaped(call.captured(2))}, lineOf(file, text, call.capturedStart())});
+    }
+
+    QMap<QString, QString> constants;
+    static const QRegularExpression constant("const char \\*const (\\w+) = \"([^\"]+)\";");
+    for (auto match = constant.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        constants.insert(found.captured(1), found.captured(2));
+    }
+    static const QRegularExpression helper(
+        "(\\w+)\\(const char \\*(\\w+)\\)\\s*\\{\\s*return QCoreApplication::translate\\(\"(\\w+)\", (\\w+)\\);");
+    for (auto match = helper.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        if (found.captured(2) != found.captured(4))
+            continue;
+        const QRegularExpression use("\\b" + found.captured(1) + "\\(\\s*(?:\"([^\"]+)\"|(\\w+))\\s*\\)");
+        for (auto call = use.globalMatch(text); call.hasNext();) {
+            const QRegularExpressionMatch used = call.next();
+            const QString key = used.captured(1).isEmpty() ? constants.value(used.captured(2)) : used.captured(1);
+            if (!key.isEmpty())
+                keys.append({{found.captured(3), key}, lineOf(file, text, used.capturedStart())});
+        }
+    }
+    return keys;
+}
+
+// Texts the launcher's own code shows: every key it can hand to the catalogues, and the places
+// that show a literal, whole, without asking them.
+struct CodeTexts {
+    QList<ShownKey> keys;
+    QStringList rawShows;
+};
+
+CodeTexts launcherCodeTexts()
+{
+    CodeTexts found;
+    static const QRegularExpression rawShow(
+        "\\b(?:showMessage|askYesNo|information|question|rulesPrompt|warning|critical)\\(\\s*"
+        "(?:[\\w()]+,\\s*)?(?:(?:QStringLiteral|QLatin1String)\\(\"[^\"]*\"\\)|\"[^\"]*\")\\s*[,)]");
+    QDirIterator files(QStringLiteral(TAVRIX_SOURCE_DIR "/launcher"), {"*.cpp", "*.h"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QFileInfo(file.fileName()).fileName();
+        const QString text = QString::fromUtf8(file.readAll());
+        found.keys += keysOfSource(name, text);
+        for (auto match = rawShow.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch show = match.next();
+            found.rawShows << lineOf(name, text, show.capturedStart()) + " " + show.captured(0);
+        }
+    }
+    return found;
+}
+
 const QString sources = QStringLiteral(TAVRIX_SOURCE_DIR "/launcher/resources/translations/");
 
 } // namespace
@@ -88,12 +180,13 @@ private slots:
         // The keys of the window's texts, one for a game that cannot be started at all, one for
         // Wine missing on Linux, one for a game a signal ended, twelve for a game that cannot
         // start under Wine or ends at once, the Linux settings of the Wine build and prefix, the
-        // names screen readers read, and three for a second start.
-        QCOMPARE(all.size(), 187);
+        // names screen readers read, three for a second start, one for a log that cannot be
+        // started afresh and one for game settings that cannot be saved.
+        QCOMPARE(all.size(), 189);
         QMap<QString, int> perContext;
         for (const Key &key : all)
             ++perContext[key.first];
-        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 25}, {"MainWindow", 128}, {"QObject", 14}, {"WineSettings", 20}}));
+        QCOMPARE(perContext, (QMap<QString, int>{{"LocalData", 26}, {"MainWindow", 129}, {"QObject", 14}, {"WineSettings", 20}}));
 
         QStringList englishGaps, russianGaps;
         for (const Key &key : all) {
@@ -107,6 +200,31 @@ private slots:
         QVERIFY(!english.contains({"MainWindow", "reset FE_ATTRIB.bin"}));
         QCOMPARE(russianGaps, QStringList{"Stereo"});
         QVERIFY(!russian.contains({"MainWindow", "Stereo"}));
+    }
+
+    // A key missing from a catalogue shows raw, as "cannot_reset_the_log_file_msg" once did.
+    void everyKeyTheCodeShowsIsInBothCatalogues()
+    {
+        const CodeTexts code = launcherCodeTexts();
+        QCOMPARE(code.rawShows.join("\n"), QString());
+        // Words that show as they stand, the gaps the catalogues keep on purpose.
+        const QSet<QString> englishAsItStands{"NEWS", "Online:", "PLAY", "Ping:", "Registered:", "reset FE_ATTRIB.bin"};
+        const QSet<QString> russianAsItStands{"Stereo"};
+        QSet<Key> walked;
+        for (const ShownKey &shown : code.keys) {
+            walked.insert(shown.key);
+            const QString where = shown.place + ": " + shown.key.first + " / " + shown.key.second;
+            QVERIFY2(!english.value(shown.key).isEmpty() || englishAsItStands.contains(shown.key.second),
+                     qPrintable("no English text for " + where));
+            QVERIFY2(!russian.value(shown.key).isEmpty() || russianAsItStands.contains(shown.key.second),
+                     qPrintable("no Russian text for " + where));
+        }
+        // The walk sees keys of every form: tr, translate, a helper's literal and a helper's constant.
+        for (const Key &key : {Key{"LocalData", "cannot_reset_the_log_file_msg"}, Key{"MainWindow", "updater_not_found"},
+                               Key{"QObject", "update_interrupted"}, Key{"QObject", "download_stalled"},
+                               Key{"QObject", "already_running_shown"}})
+            QVERIFY2(walked.contains(key), qPrintable(key.second));
+        QVERIFY2(walked.size() >= 120, qPrintable(QString::number(walked.size())));
     }
 
     void russianKeepsTheShapeOfEveryText()

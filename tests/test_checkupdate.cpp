@@ -504,13 +504,23 @@ private slots:
             QVERIFY(inUse.open(QIODevice::ReadOnly));
 #else
         const QString lockedFolder = backup + "/platforms";
+        // Root may remove files from any folder: the launcher's part then runs with another user's rights.
+        const std::optional<OtherUser> otherUser = OtherUser::find();
+        std::optional<AsOtherUser> asOtherUser;
         if (holder == "file") {
-            if (::geteuid() == 0)
-                QSKIP("root may remove files from any folder");
+            if (::geteuid() == 0 && !otherUser)
+                QSKIP("root may remove files from any folder, and no other user is at hand");
             QVERIFY(QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
 #endif
         QFile::remove("LOG.txt");
+#ifndef Q_OS_WIN
+        if (holder == "file" && otherUser) {
+            QVERIFY(otherUser->ownAll(folder.path()));
+            asOtherUser.emplace(*otherUser);
+            QVERIFY(asOtherUser->active);
+        }
+#endif
 
         removeFinishedUpdateBackup();
 
@@ -528,6 +538,7 @@ private slots:
 #ifdef Q_OS_WIN
         inUse.close();
 #else
+        asOtherUser.reset();
         if (holder == "file")
             QVERIFY(QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                             | QFileDevice::ExeOwner));

@@ -1,4 +1,6 @@
+#include "diskofitsown.h"
 #include "eventlog.h"
+#include "launcherfolders.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "loggedtext.h"
@@ -9,8 +11,13 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #ifndef Q_OS_WIN
+#include "otheruser.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -38,7 +45,22 @@ private:
     QtMessageHandler previous;
 };
 
+// The box of a log that cannot be started afresh, in English.
+QString cannotResetBox(const QString &folder)
+{
+    return "The launcher cannot write its log LOG.txt in " + QDir::toNativeSeparators(folder)
+           + ".\nMake sure this folder can be written (it is not read-only and LOG.txt there is a file), then start "
+             "the launcher again.";
+}
+
 const QString cutNote = QStringLiteral(" [cut: %1 more characters]");
+
+// A line of about the length a file check writes per file, numbered.
+QString numberedLine(int number)
+{
+    return QStringLiteral("FileChecker | 'C:/Games/World/Data/%1.bin' [ok] ").arg(number, 7, 10, QLatin1Char('0'))
+           + QString(40, 'x');
+}
 
 #ifndef Q_OS_WIN
 QString linkNote(const QString &target)
@@ -55,7 +77,11 @@ class TestEventLog : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Q_INIT_RESOURCE(resources); }
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        Q_INIT_RESOURCE(translations);
+    }
 
     void linesAreAppendedExactly()
     {
@@ -103,6 +129,170 @@ private slots:
         writeLog("Init ## Booting UI...");
         QCOMPARE(desktop.texts(), QStringList());
         QCOMPARE(folder.logLines(), QStringList{"Init ## Booting UI..."});
+    }
+
+    void previousRunIsKeptAsTheOldLog()
+    {
+        TestFolder folder;
+        folder.write("LOG.txt", "Quit ## the last run\n");
+        folder.write("LOG.old.txt", "Quit ## the run before\n");
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        data.resetLog();
+        writeLog("Init ## Booting UI...");
+        QCOMPARE(desktop.texts(), QStringList());
+        QCOMPARE(folder.logLines(), QStringList{"Init ## Booting UI..."});
+        QCOMPARE(folder.read("LOG.old.txt").left(21), QByteArray("Quit ## the last run\n"));
+    }
+
+    // A disk left with a few pages free: the reset needs no room, and the new lines go in as far as they fit.
+    void fullDiskKeepsThePreviousLogAndTakesWhatFits()
+    {
+        TestFolder folder;
+        const QString diskFolder = folder.filePath("disk");
+        QVERIFY(QDir().mkdir(diskFolder));
+        const DiskOfItsOwn disk(diskFolder, 64 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        setLauncherFolders(portableFolders(diskFolder));
+        const QByteArray previous = "Quit ## the last run\n" + QByteArray(12 * 1024, 'p') + "\n";
+        QVERIFY(writeFile(diskFolder + "/LOG.txt", previous));
+        QFile filler(diskFolder + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
+        }
+        filler.close();
+        QVERIFY(filler.resize(filler.size() - 8 * 1024));
+
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        data.resetLog();
+        QString written;
+        for (int i = 0; i < 400; ++i) {
+            writeLog(numberedLine(i));
+            written += numberedLine(i) + '\n';
+        }
+        QFile log(diskFolder + "/LOG.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray kept = log.readAll();
+        log.close();
+        QFile old(diskFolder + "/LOG.old.txt");
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll().left(previous.size()), previous);
+        QVERIFY2(kept.size() >= 4096, qPrintable(QString::number(kept.size())));
+        QVERIFY(written.toUtf8().startsWith(kept.mid(kept.indexOf("FileChecker"))));
+        QVERIFY(kept.contains(numberedLine(0).toUtf8()));
+        QVERIFY(!kept.contains(numberedLine(399).toUtf8()));
+        QCOMPARE(desktop.texts(), QStringList());
+        old.close();
+        setLauncherFolders(portableFolders(folder.path()));
+    }
+
+    // The head (how the run began), one line counting what was left out, and the tail (how it
+    // ended), never more than the cap. Most lines of the run are appended in bulk, standing for
+    // the lines logged before; the lines that cross the cap, twice, are logged one by one.
+    void logKeepsItsHeadAndTailWithinTheCap()
+    {
+        TestFolder folder;
+#ifdef Q_OS_WIN
+        const QByteArray end = "\r\n";
+#else
+        const QByteArray end = "\n";
+#endif
+        const qint64 lineBytes = numberedLine(0).size() + end.size();
+        int next = 0;
+        qint64 largest = 0;
+        const auto appendInBulk = [&](qint64 bytes) {
+            QByteArray lines;
+            for (; lines.size() + lineBytes <= bytes; ++next)
+                lines += numberedLine(next).toUtf8() + end;
+            QFile log("LOG.txt");
+            QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Append));
+            QCOMPARE(log.write(lines), qint64(lines.size()));
+        };
+        const auto logOneByOne = [&](int count) {
+            for (const int last = next + count; next < last; ++next) {
+                writeLog(numberedLine(next));
+                largest = std::max(largest, QFileInfo("LOG.txt").size());
+            }
+        };
+        appendInBulk(logSizeCap - 100 * lineBytes);
+        logOneByOne(200);
+        appendInBulk(logSizeCap - QFileInfo("LOG.txt").size() - 100 * lineBytes);
+        logOneByOne(200);
+        const int count = next;
+
+        const qint64 size = QFileInfo("LOG.txt").size();
+        QVERIFY2(largest <= logSizeCap, qPrintable(QString::number(largest)));
+        QVERIFY(size >= logHeadBytes + logTailBytes);
+        const QStringList lines = folder.logLines();
+        const QStringList notes = lines.filter(QRegularExpression("^Log !! "));
+        QCOMPARE(notes.size(), 1);
+        const int noteAt = lines.indexOf(notes.first());
+        for (int i = 0; i < noteAt; ++i)
+            QCOMPARE(lines[i], numberedLine(i));
+        const int tailFirst = lines[noteAt + 1].mid(35, 7).toInt();
+        for (int i = noteAt + 1; i < lines.size(); ++i)
+            QCOMPARE(lines[i], numberedLine(tailFirst + i - noteAt - 1));
+        QCOMPARE(lines.last(), numberedLine(count - 1));
+        const qint64 leftOut = tailFirst - noteAt;
+        QCOMPARE(notes.first(), QString("Log !! %1 lines (%2 bytes) left out here to keep LOG.txt within 4 MiB")
+                                    .arg(leftOut)
+                                    .arg(leftOut * lineBytes));
+        QVERIFY(noteAt * lineBytes <= logHeadBytes && noteAt * lineBytes > logHeadBytes - lineBytes);
+        QVERIFY(size - (noteAt + 1) * lineBytes <= logTailBytes + lineBytes * 200);
+    }
+
+    // Opening a FIFO for writing blocks until someone reads it; a device node would take the
+    // lines elsewhere. Either is replaced by a new file before any line is written.
+    void notARegularFileIsReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device node") << "device";
+    }
+    void notARegularFileIsReplaced()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("FIFOs and device nodes in a folder are POSIX's");
+#else
+        QFETCH(QString, kind);
+        TestFolder folder;
+        if (kind == "fifo") {
+            QCOMPARE(mkfifo("LOG.txt", 0644), 0);
+        } else {
+            if (geteuid() != 0)
+                QSKIP("making a device node needs root");
+            QCOMPARE(mknod("LOG.txt", S_IFCHR | 0644, makedev(1, 3)), 0);
+        }
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        data.resetLog();
+        writeLog("Init ## Version: Tavrix 2.4.1");
+        QVERIFY(QFileInfo("LOG.txt").isFile());
+        QCOMPARE(desktop.texts(), QStringList());
+        QCOMPARE(folder.logLines(),
+                 (QStringList{"Init !! LOG.txt was not a regular file (a FIFO, a socket or a device); it was "
+                              "replaced by a new file.",
+                              "Init ## Version: Tavrix 2.4.1"}));
+#endif
+    }
+
+    void folderInPlaceOfTheLogIsRefusedAndKept()
+    {
+        TestFolder folder;
+        QVERIFY(QDir().mkpath("LOG.txt/inside"));
+        ScriptedDesktop desktop;
+        LocalData data(&desktop);
+        QTranslator english;
+        QVERIFY(english.load(":/resources/translations/tavrix_en"));
+        QCoreApplication::installTranslator(&english);
+        data.resetLog();
+        QCoreApplication::removeTranslator(&english);
+        writeLog("Init ## Version: Tavrix 2.4.1");
+        QCOMPARE(desktop.texts(), QStringList{cannotResetBox(folder.path())});
+        QVERIFY(QFileInfo("LOG.txt/inside").isDir());
+        QVERIFY(!QFileInfo::exists("LOG.old.txt"));
     }
 
     void everyTextIsOneLine_data()
@@ -275,21 +465,36 @@ private slots:
 #ifdef Q_OS_WIN
         QSKIP("Symbolic links need a privilege on Windows");
 #else
-        if (geteuid() == 0)
-            QSKIP("root removes entries of a read-only folder");
+        // Root removes entries of a read-only folder: the launcher's part then runs with another user's rights.
+        const std::optional<OtherUser> otherUser = OtherUser::find();
+        if (geteuid() == 0 && !otherUser)
+            QSKIP("root removes entries of a read-only folder, and no other user is at hand");
         TestFolder folder;
         folder.write("target.txt", "keep");
         QVERIFY(QDir().mkdir("locked"));
         QVERIFY(QFile::link(folder.filePath("target.txt"), "locked/LOG.txt"));
         QVERIFY(QFile::setPermissions("locked", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         QDir::setCurrent("locked");
+        setLauncherFolders(portableFolders(folder.filePath("locked")));
+        std::optional<AsOtherUser> asOtherUser;
+        if (otherUser) {
+            QVERIFY(otherUser->ownAll(folder.path()));
+            asOtherUser.emplace(*otherUser);
+            QVERIFY(asOtherUser->active);
+        }
         ScriptedDesktop desktop;
         LocalData data(&desktop);
+        QTranslator english;
+        QVERIFY(english.load(":/resources/translations/tavrix_en"));
+        QCoreApplication::installTranslator(&english);
         data.resetLog();
+        QCoreApplication::removeTranslator(&english);
         writeLog("Init ## Version: Tavrix 2.4.1");
+        asOtherUser.reset();
         QDir::setCurrent(folder.path());
+        setLauncherFolders(portableFolders(folder.path()));
         QFile::setPermissions("locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QCOMPARE(desktop.texts(), QStringList{"cannot_reset_the_log_file_msg"});
+        QCOMPARE(desktop.texts(), QStringList{cannotResetBox(folder.filePath("locked"))});
         QCOMPARE(folder.read("target.txt"), QByteArray("keep"));
 #endif
     }

@@ -1,5 +1,6 @@
 #include "buildsettings.h"
 #include "diskofitsown.h"
+#include "heldrequestproxy.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "manifesttool.h"
@@ -7,6 +8,7 @@
 #include "refserverprocess.h"
 #include "scripteddesktop.h"
 #include "testfolder.h"
+#include "transferlimits.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -174,11 +176,12 @@ class TestFileChecker : public QObject
         return paths;
     }
 
-    // Everything but the server's side and the log.
+    // Everything but the server's side and the logs.
     QMap<QString, QByteArray> playerSide() const
     {
         QMap<QString, QByteArray> files = snapshot(folder->path());
         files.remove("LOG.txt");
+        files.remove("LOG.old.txt");
         for (const QString &path : files.keys()) {
             if (path.startsWith("server/"))
                 files.remove(path);
@@ -240,10 +243,16 @@ private slots:
         startOver();
         // Slow enough for progress notifications with a measurable speed.
         server->rule({{"path", "/files/game/NewDir/Sub/new.bin"}, {"delayMs", 60}});
+        // Fetched ahead, it could be whole before its record comes, which then shows no progress.
+        HeldRequestProxy fileHost(server->port(), "/files/game/NewDir/Sub/new.bin");
+        connect(data, &LocalData::downloading, &fileHost, [&fileHost](const QString &text) {
+            if (text == "checking_files_the_game: 7/9")
+                fileHost.release();
+        });
 
         QSignalSpy status(data, &LocalData::downloading);
         QString attributesChecksum;
-        QVERIFY(check(attributesChecksum));
+        QVERIFY(data->FileChecker(server->url() + "/files/manifest.bin", fileHost.url() + "/files/game/", attributesChecksum));
         QCOMPARE(attributesChecksum, md5Of("attributes"));
 
         const QString g = game();
@@ -767,6 +776,45 @@ private slots:
         // Six connections by default.
         QCOMPARE(most, 6);
         QCOMPARE(sortedFileRequests().size(), 14);
+    }
+
+    void aFileBeyondTheLimitWaitsWithoutItsStallClock()
+    {
+        // Six files dripped a byte every 15 ms hold every connection for well over the stall
+        // time, as a slow line does, though each keeps to the stall rule. The seventh must wait
+        // for a free connection outside the network layer: queued inside it, its stall clock
+        // runs from the request and gives it up before it is ever sent.
+        const int connections = TransferLimits::fileDownloadConnections;
+        for (int i = 0; i < connections; ++i) {
+            const QString path = QString("Data/a%1.bin").arg(i);
+            served(path, QByteArray(2400, char('a' + i)));
+            server->rule({{"path", "/files/game/" + path}, {"dripMs", 15}});
+        }
+        served("Data/b.bin", "the file after the slow ones");
+        buildManifest();
+        // The answer's head goes at once, its body a byte at a time: a transfer runs until the
+        // server has handed over the whole file.
+        const auto transfersRunning = [&] {
+            int count = 0;
+            for (const QJsonValue &request : server->requests()) {
+                const QJsonObject object = request.toObject();
+                const QString path = object.value("path").toString();
+                if (path.startsWith("/files/game/")
+                    && object.value("bodyBytes").toDouble() < QFileInfo(folder->filePath("server" + path)).size())
+                    ++count;
+            }
+            return count;
+        };
+        int most = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] { most = qMax(most, transfersRunning()); });
+        poll.start(20);
+        QVERIFY2(check(), qPrintable(folder->logLines().join('\n')));
+        poll.stop();
+        QCOMPARE(most, connections);
+        QCOMPARE(folder->read("game/Data/b.bin"), QByteArray("the file after the slow ones"));
+        for (int i = 0; i < connections; ++i)
+            QCOMPARE(folder->read(QString("game/Data/a%1.bin").arg(i)), QByteArray(2400, char('a' + i)));
     }
 
     void aFetchAheadThatFailsFailsAtItsOwnRecord_data()

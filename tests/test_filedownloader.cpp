@@ -288,10 +288,18 @@ private slots:
         QFETCH(QString, device);
         QFETCH(bool, forRoom);
         struct stat status {};
-        if (device == "/dev/full" && (stat("/dev/full", &status) != 0 || !S_ISCHR(status.st_mode)))
-            QSKIP("this system has no device that is always full");
+        const bool alwaysFull = stat("/dev/full", &status) == 0 && S_ISCHR(status.st_mode);
         TestFolder folder;
-        auto file = std::make_unique<QFile>(device == "readonly" ? folder.filePath("readonly.bin") : device);
+        QString path = device == "readonly" ? folder.filePath("readonly.bin") : device;
+        // Where there is no device that is always full, a small file system of the test's own fills up.
+        std::unique_ptr<DiskOfItsOwn> disk;
+        if (device == "/dev/full" && !alwaysFull) {
+            disk = std::make_unique<DiskOfItsOwn>(folder.filePath("small"), 64 * 1024);
+            if (!disk->mounted)
+                QSKIP("this system has no device that is always full, nor the right to mount a file system");
+            path = folder.filePath("small/file.bin");
+        }
+        auto file = std::make_unique<QFile>(path);
         QVERIFY(file->open(device == "readonly" ? QIODevice::ReadWrite : QIODevice::WriteOnly));
         if (device == "readonly") {
             // A descriptor that takes no writes: the file is opened again for reading only.

@@ -1,6 +1,8 @@
+#include "diskofitsown.h"
 #include "gamesettingsfile.h"
 #include "gamesettingsfixture.h"
 #include "gamesettingspath.h"
+#include "otheruser.h"
 #include "scopedvariable.h"
 #include "testfolder.h"
 
@@ -9,6 +11,7 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <optional>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -224,8 +227,10 @@ private slots:
     {
         QFETCH(bool, socket);
         QFETCH(QString, reason);
-        if (!socket && ::geteuid() == 0)
-            QSKIP("root reads every file");
+        // Root reads every file: the load then runs with another user's rights.
+        const std::optional<OtherUser> otherUser = OtherUser::find();
+        if (!socket && ::geteuid() == 0 && !otherUser)
+            QSKIP("root reads every file, and no other user is at hand");
         TestFolder folder;
         const QByteArray content = settingsFile(leaf("brightness", "10"));
         if (socket) {
@@ -239,6 +244,12 @@ private slots:
         QVERIFY(before.exists());
 
         GameSettings values = changedPage();
+        std::optional<AsOtherUser> asOtherUser;
+        if (!socket && otherUser) {
+            QVERIFY(otherUser->ownAll(folder.path()));
+            asOtherUser.emplace(*otherUser);
+            QVERIFY(asOtherUser->active);
+        }
         const GameSettingsLoad result = loadGameSettings(values);
 
         QVERIFY(result.loaded);
@@ -255,6 +266,7 @@ private slots:
         QCOMPARE(saveGameSettings(values), GameSettingsSave::Missing);
         const QStringList saveLines = {"on_save_button_clicked()", "on_save_button_clicked | Couldn't open UserSettings.xml"};
         QCOMPARE(folder.logLines(), loadLines + saveLines);
+        asOtherUser.reset();
 
         const QFileInfo after(gameSettingsPath());
         QCOMPARE(after.isFile(), !socket);
@@ -545,6 +557,75 @@ private slots:
                  (QStringList{"on_save_button_clicked()", "on_save_button_clicked | Cannot parse the content"}));
     }
 
+    // Far deeper than the game's own file, such nesting would overflow the stack of the
+    // document's walks; reading it ends there, as at an XML error.
+    void deepNestingIsRefusedAsUnparsable_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("at the limit") << gameSettingsNestingLimit - 3 << true;
+        QTest::newRow("one level beyond") << gameSettingsNestingLimit - 2 << false;
+        QTest::newRow("60,000 levels") << 60000 << false;
+    }
+    void deepNestingIsRefusedAsUnparsable()
+    {
+        QFETCH(int, levels);
+        QFETCH(bool, readable);
+        TestFolder folder;
+        const QByteArray content = nestedSettingsFile(levels);
+        writeGameFile(content);
+        GameSettings values;
+        QVERIFY(loadGameSettings(values).loaded);
+        QCOMPARE(values.brightness, QString("52"));
+        QCOMPARE(values.screenWidth, readable ? QString("800") : QString());
+        values.brightness = "61";
+        values.screenWidth = "1024";
+
+        const GameSettingsSave result = saveGameSettings(values);
+
+        if (readable) {
+            QCOMPARE(result, GameSettingsSave::Saved);
+            const QByteArray saved = readGameFile();
+            QCOMPARE(elementText(saved, "brightness"), QString("61"));
+            QCOMPARE(elementText(saved, "screenwidth"), QString("1024"));
+            QCOMPARE(saved.count("<n"), levels);
+            return;
+        }
+        QCOMPARE(result, GameSettingsSave::Unparsable);
+        QCOMPARE(readGameFile(), content);
+        QCOMPARE(folder.logLines().mid(2),
+                 (QStringList{"on_save_button_clicked()", "on_save_button_clicked | Cannot parse the content"}));
+    }
+
+    // The game or a tool may keep a note or an instruction beside the root element.
+    void saveKeepsWhatStandsOutsideTheRoot_data()
+    {
+        QTest::addColumn<QByteArray>("declaration");
+        QTest::addColumn<QByteArray>("savedDeclaration");
+        QTest::newRow("with a declaration") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")
+                                            << QByteArray("<?xml version='1.0' encoding='UTF-8'?>\n");
+        QTest::newRow("without one") << QByteArray() << QByteArray();
+    }
+    void saveKeepsWhatStandsOutsideTheRoot()
+    {
+        QFETCH(QByteArray, declaration);
+        QFETCH(QByteArray, savedDeclaration);
+        TestFolder folder;
+        writeGameFile(declaration
+                      + "<!-- before the root -->\r\n<?tool first?>\r\n<Settings>\r\n    <VideoConfig>\r\n"
+                        "        <brightness Type=\"int\">52</brightness>\r\n    </VideoConfig>\r\n"
+                        "</Settings>\r\n<!-- after the root -->\r\n<?tool last?>\r\n");
+        GameSettings values;
+        values.brightness = "60";
+
+        QCOMPARE(saveGameSettings(values), GameSettingsSave::Saved);
+
+        QCOMPARE(readGameFile(), savedDeclaration
+                                     + "<!-- before the root -->\n<?tool first?>\n<Settings>\n <VideoConfig>\n"
+                                       "  <brightness Type=\"int\">60</brightness>\n </VideoConfig>\n"
+                                       "</Settings>\n<!-- after the root -->\n<?tool last?>\n");
+    }
+
     void saveWithoutAFileAsksForAReload()
     {
         TestFolder folder;
@@ -573,8 +654,42 @@ private slots:
         QCOMPARE(readGameFile(), templateContent());
         QCOMPARE(QDir(QFileInfo(gameSettingsPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"UserSettings.xml"});
-        QCOMPARE(folder.logLines(), (QStringList{"on_save_button_clicked()",
-                                                 "on_save_button_clicked | Basically, now we lost content of a file"}));
+        const QStringList lines = folder.logLines();
+        QCOMPARE(lines.mid(0, 2), (QStringList{"on_save_button_clicked()",
+                                               "on_save_button_clicked | Basically, now we lost content of a file"}));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[2].startsWith("on_save_button_clicked | UserSettings.xml cannot be saved (writing failed: ")
+                     && lines[2].endsWith("); it keeps its previous content"),
+                 qPrintable(lines[2]));
+    }
+
+    // The file's own small disk, full: the old file stays byte for byte and the log says why.
+    void fullDiskKeepsTheOldFile()
+    {
+        TestFolder folder;
+        const QString settingsFolder = QFileInfo(gameSettingsPath()).absolutePath();
+        QVERIFY(QDir().mkpath(settingsFolder));
+        const DiskOfItsOwn disk(settingsFolder, 256 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        writeGameFile(templateContent());
+        fillTheDisk(settingsFolder);
+        GameSettings values;
+        QVERIFY(loadGameSettings(values).loaded);
+        values.brightness = "80";
+        QString error;
+
+        QCOMPARE(saveGameSettings(values, &error), GameSettingsSave::NotWritten);
+
+        QCOMPARE(error, QString("writing failed: No space left on device"));
+        QCOMPARE(readGameFile(), templateContent());
+        QCOMPARE(QDir(settingsFolder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"filler", "UserSettings.xml"}));
+        QCOMPARE(folder.logLines().mid(2),
+                 (QStringList{"on_save_button_clicked()",
+                              "on_save_button_clicked | Basically, now we lost content of a file",
+                              "on_save_button_clicked | UserSettings.xml cannot be saved (writing failed: No space left "
+                              "on device); it keeps its previous content"}));
     }
 
     void fileLiesInTheWinePrefix_data()

@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(entriesOf(cwd), QStringList());
         QStringList expectedProgramFiles = programFiles;
         if (portable)
-            expectedProgramFiles << "LOG.txt" << "news.png" << "settings.xml";
+            expectedProgramFiles << "LOG.old.txt" << "LOG.txt" << "news.png" << "settings.xml";
         expectedProgramFiles.sort();
         QCOMPARE(entriesOf(programFolder), expectedProgramFiles);
         if (portable) {

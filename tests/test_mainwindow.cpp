@@ -230,6 +230,28 @@ private slots:
         QVERIFY(!folder.read("LOG.txt").contains("updateSettingsLauncher('language'"));
     }
 
+    // The log's reset comes before the window is built; its box is in the player's language.
+    void logThatCannotBeResetIsToldInThePlayersLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("en") << "en" << "The launcher cannot write its log LOG.txt in";
+        QTest::newRow("ru") << "ru" << QString::fromUtf8("Лаунчер не может записать свой журнал LOG.txt в папке");
+    }
+    void logThatCannotBeResetIsToldInThePlayersLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, start);
+        TestFolder folder;
+        prepareFolder(folder, "<language>" + language.toUtf8() + "</language>");
+        QVERIFY(QDir().mkpath(folder.filePath("LOG.txt/kept")));
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        QVERIFY(!desktop.shown.isEmpty());
+        QVERIFY2(desktop.shown.first().text.startsWith(start), qPrintable(desktop.shown.first().text));
+        QVERIFY(QFileInfo(folder.filePath("LOG.txt/kept")).isDir());
+    }
+
     void unknownStoredLanguageSurvivesUntilAFlagIsClicked()
     {
         TestFolder folder;

@@ -1,4 +1,6 @@
+#include "diskofitsown.h"
 #include "gamesettingsfixture.h"
+#include "gamesettingspath.h"
 #include "mainwindow.h"
 #include "programnames.h"
 #include "scripteddesktop.h"
@@ -7,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -105,6 +109,50 @@ private slots:
         QCOMPARE(readGameFile(), broken);
         QCOMPARE(child<QLineEdit>(window, "screen_width")->text(), QString("1280"));
         QVERIFY(folder.logLines().contains("on_save_button_clicked | Cannot parse the content"));
+    }
+
+    void deepFileIsNotTouched()
+    {
+        TestFolder folder;
+        Launcher launcher(folder);
+        MainWindow &window = launcher.window;
+        const QByteArray deep = nestedSettingsFile(60000);
+        writeGameFile(deep);
+        click(window, "gs_button");
+        QCOMPARE(child<QLineEdit>(window, "brightness")->text(), QString("52"));
+        child<QLineEdit>(window, "brightness")->setText("70");
+        const QStringList before = launcher.desktop.texts();
+        click(window, "save_button");
+        QCOMPARE(readGameFile(), deep);
+        QCOMPARE(child<QLineEdit>(window, "brightness")->text(), QString("70"));
+        QVERIFY(folder.logLines().contains("on_save_button_clicked | Cannot parse the content"));
+        QCOMPARE(launcher.desktop.texts(), before);
+    }
+
+    // A full disk keeps the file and the page, and the player learns what to do.
+    void fullDiskIsTold()
+    {
+        TestFolder folder;
+        const QString settingsFolder = QFileInfo(gameSettingsPath()).absolutePath();
+        QVERIFY(QDir().mkpath(settingsFolder));
+        const DiskOfItsOwn disk(settingsFolder, 256 * 1024);
+        if (!disk.mounted)
+            QSKIP("a file system of its own needs the right to mount one");
+        Launcher launcher(folder);
+        MainWindow &window = launcher.window;
+        click(window, "gs_button");
+        fillTheDisk(settingsFolder);
+        child<QLineEdit>(window, "screen_width")->setText("1920");
+        const QStringList before = launcher.desktop.texts();
+        click(window, "save_button");
+
+        QCOMPARE(readGameFile(), templateContent());
+        QCOMPARE(child<QLineEdit>(window, "screen_width")->text(), QString("1920"));
+        QCOMPARE(launcher.desktop.texts(),
+                 before + QStringList{"The game settings could not be saved in " + gameSettingsPath()
+                             + ": writing failed: No space left on device\nThe file keeps its previous settings and "
+                               "the page keeps your changes. Free up space on that disk or make the file writable, "
+                               "then save again."});
     }
 };
 

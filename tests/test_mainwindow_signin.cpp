@@ -1,4 +1,5 @@
 #include "accountclient.h"
+#include "diskofitsown.h"
 #include "launcherfolders.h"
 #include "launchersettings.h"
 #include "mainwindow.h"
@@ -652,6 +653,33 @@ private slots:
                                            + "'; it was replaced by a new file."));
     }
 #endif
+
+    // A banner that does not fit on the disk leaves the old one on the disk and shown.
+    void bannerOnAFullDiskKeepsTheOldOne()
+    {
+        TestFolder folder;
+        const QString cache = folder.filePath("cache");
+        const DiskOfItsOwn disk(cache, 64 * 1024);
+        if (!disk.mounted)
+            QSKIP("no small file system can be mounted here");
+        const QByteArray old = pngOfSize(780, 332);
+        publishBanner(pngOfSize(700, 300));
+        startIn(folder, racer, passwordDigest(racerPassword));
+        LauncherFolders folders = portableFolders(folder.path());
+        folders.cacheFolder = cache;
+        setLauncherFolders(folders);
+        QVERIFY(writeFile(cache + "/news.png", old));
+        disk.fill();
+
+        ScriptedDesktop desktop;
+        MainWindow window(&desktop);
+        QVERIFY(waitForBanner(folder));
+        QCOMPARE(folder.logLines().filter("Info !! failed to save the image banner"),
+                 QStringList{"Info !! failed to save the image banner file: writing failed: No space left on device"});
+        QCOMPARE(folder.read("cache/news.png"), old);
+        QCOMPARE(QDir(cache).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "news.png"}));
+        QCOMPARE(child(window, "News_content")->styleSheet(), "image: url(\"" + cache + "/news.png\");");
+    }
 
     void serverLinksOpenOnlyAsWebAddresses()
     {

@@ -1,4 +1,5 @@
 #include "aes128ecb.h"
+#include "diskofitsown.h"
 #include "localdata.h"
 #include "manifesttool.h"
 #include "scripteddesktop.h"
@@ -404,6 +405,30 @@ private slots:
         QVERIFY2(run.errors.contains("warning: --delete '../escape.txt' leaves the game folder"), qPrintable(run.errors));
         QString count;
         QCOMPARE(readRecords(folder->read("manifest.bin"), count).value(0).directory, QString("../"));
+    }
+
+    void fullDiskKeepsTheOldManifest()
+    {
+        const QString disk = folder->filePath("disk");
+        const DiskOfItsOwn mounted(disk, 64 * 1024);
+        if (!mounted.mounted)
+            QSKIP("no small file system can be mounted here");
+        QDir().mkpath(folder->filePath("served"));
+        folder->write("served/nfsw.exe", "the game");
+        const QStringList arguments{folder->filePath("served"), disk + "/manifest.bin"};
+        QCOMPARE(runManifestTool(arguments).exitCode, 0);
+        const QByteArray old = folder->read("disk/manifest.bin");
+        // More than a page of the disk, less than Qt's write buffer: the failure shows only
+        // when the last bytes are written out.
+        for (int file = 0; file < 60; ++file)
+            folder->write(QString("served/file%1.bin").arg(file), "more of the game");
+        mounted.fill();
+
+        const ManifestToolRun run = runManifestTool(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains("No space left on device"), qPrintable(run.errors));
+        QCOMPARE(folder->read("disk/manifest.bin"), old);
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "manifest.bin"}));
     }
 };
 

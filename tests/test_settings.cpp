@@ -1,3 +1,5 @@
+#include "diskofitsown.h"
+#include "launcherfolders.h"
 #include "launchersettings.h"
 #include "localdata.h"
 #include "scripteddesktop.h"
@@ -396,6 +398,41 @@ private slots:
         freshRead();
         QCOMPARE(getSettingsLauncher("pass"), digest);
         QVERIFY(!folder.logLines().contains("Settings !! Couldn't protect the password, it is not stored"));
+    }
+
+    // A full disk keeps settings.xml and a damaged key as they were, and the log says so.
+    void fullDiskKeepsTheSettingsAndTheKey()
+    {
+        TestFolder folder;
+        const QString config = folder.filePath(".config/Tavrix");
+        const DiskOfItsOwn disk(config, 64 * 1024);
+        if (!disk.mounted)
+            QSKIP("no small file system can be mounted here");
+        LauncherFolders folders = portableFolders(folder.path());
+        folders.settingsFolder = config;
+        setLauncherFolders(folders);
+        freshRead();
+        updateSettingsLauncher("login", "racer@example.org");
+        updateSettingsLauncher("pass", digest);
+        const QByteArray damagedKey = folder.read(".config/Tavrix/user.key").left(17);
+        folder.write(".config/Tavrix/user.key", damagedKey);
+        freshRead();
+        const QByteArray settings = folder.read(".config/Tavrix/settings.xml");
+        QVERIFY(settings.contains("<login>racer@example.org</login>"));
+        disk.fill();
+        QFile::remove("LOG.txt");
+
+        updateSettingsLauncher("pass", digest);
+        updateSettingsLauncher("language", "ru");
+        QCOMPARE(folder.read(".config/Tavrix/settings.xml"), settings);
+        QCOMPARE(folder.read(".config/Tavrix/user.key"), damagedKey);
+        QCOMPARE(QDir(config).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "settings.xml", "user.key"}));
+        QCOMPARE(folder.logLines(), (QStringList{"updateSettingsLauncher('pass', [secret])",
+                                                 "Settings !! Couldn't protect the password, it is not stored",
+                                                 "Settings !! Couldn't write settings.xml",
+                                                 "updateSettingsLauncher('language', 'ru')",
+                                                 "Settings !! Couldn't protect the password, it is not stored",
+                                                 "Settings !! Couldn't write settings.xml"}));
     }
 #endif
 };

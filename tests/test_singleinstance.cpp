@@ -220,18 +220,20 @@ private slots:
         // The second start is in English: what it says comes from the running launcher.
         QCOMPARE(secondStart(folder), told);
         QVERIFY(folder.waitForLogLine(brought));
-        QElapsedTimer timer;
-        timer.start();
+        // The launcher's windows as they are now: Qt may have made one more since they were counted.
         auto isInFront = [&] {
-            for (uint32_t window : X11Windows::ofProcess(first.processId())) {
-                if (cover.stackingIndex(window) > cover.stackingIndex(cover.window) && windows.contains(cover.focus()))
+            const QList<uint32_t> now = X11Windows::ofProcess(first.processId());
+            for (uint32_t window : now) {
+                if (cover.stackingIndex(window) > cover.stackingIndex(cover.window) && now.contains(cover.focus()))
                     return true;
             }
             return false;
         };
-        while (!isInFront() && timer.elapsed() < 5000)
-            QTest::qWait(50);
-        QVERIFY(isInFront());
+        const bool cameToTheFront = QTest::qWaitFor(isInFront, 5000);
+        QString seen = QString("focus %1, cover %2 at %3;").arg(cover.focus()).arg(cover.window).arg(cover.stackingIndex(cover.window));
+        for (uint32_t window : X11Windows::ofProcess(first.processId()))
+            seen += QString(" %1 at %2").arg(window).arg(cover.stackingIndex(window));
+        QVERIFY2(cameToTheFront, qPrintable(seen));
         QCOMPARE(folder.read("settings.xml"), settings);
         QCOMPARE(first.state(), QProcess::Running);
         stopLauncher(first);

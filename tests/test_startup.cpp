@@ -10,6 +10,8 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Exit status -42 as a POSIX parent sees it.
@@ -84,6 +86,25 @@ private slots:
         QCOMPARE(launcher.exitCode(), 0);
         QCOMPARE(folder.logLines().last(), QString("Quit ## Exit has been requested."));
         QVERIFY(!folder.read("LOG.txt").contains("NFSW ##"));
+    }
+
+    // Opening a FIFO for writing would wait for a reader before any window, holding the
+    // single-instance lock, so that every later start too would end at once.
+    void fifoAsTheLogOnAFirstStartIsReplaced()
+    {
+        TestFolder folder;
+        folder.write("Updater", "");
+        QCOMPARE(mkfifo(qPrintable(folder.filePath("LOG.txt")), 0644), 0);
+        QProcess launcher;
+        startLauncher(launcher, folder);
+        QVERIFY(X11Windows::waitForWindow(launcher.processId(), 15000));
+        QVERIFY(folder.waitForLogLine("Init !! Master-service connection failed"));
+        QVERIFY(QFileInfo(folder.filePath("LOG.txt")).isFile());
+        const QStringList lines = folder.logLines();
+        QCOMPARE(lines.first(), QString("Init !! LOG.txt was not a regular file (a FIFO, a socket or a device); it was "
+                                        "replaced by a new file."));
+        QVERIFY(lines.contains("Init ## Booting UI..."));
+        stopLauncher(launcher);
     }
 
     // A build that updates itself tells the player when its updater is gone; one whose updates

@@ -1,10 +1,12 @@
 #include "archivestaging.h"
+#include "diskofitsown.h"
 #include "foldersnapshot.h"
 #include "launcherreplacement.h"
 #include "replacementjournal.h"
 #include "replacementstop.h"
 #include "testfolder.h"
 #include "updatefolder.h"
+#include "updateoutcomerecord.h"
 #include "updateinstaller.h"
 #include "updatesigning.h"
 #include "zipwriter.h"
@@ -610,6 +612,49 @@ private slots:
         QCOMPARE(launcher.read("launcherFiles.txt"),
                  installed ? QByteArray("Tavrix\r\nkeep.txt\r\nsub\\b.txt\r\nsub\\deeper\\a.txt\r\n")
                            : QByteArray("<missing>"));
+    }
+
+    // The journal and the outcome record, saved again on a full disk: the old file stays
+    // whole and the reason is the disk's.
+    void recordsOnAFullDiskKeepTheOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("journal") << "journal";
+        QTest::newRow("outcome record") << "launcherUpdate.outcome";
+    }
+
+    void recordsOnAFullDiskKeepTheOldFile()
+    {
+        QFETCH(QString, name);
+        TestFolder folder;
+        const QString disk = folder.filePath("disk");
+        const DiskOfItsOwn mounted(disk, 64 * 1024);
+        if (!mounted.mounted)
+            QSKIP("no small file system can be mounted here");
+        ReplacementJournal journal;
+        UpdateOutcomeRecord record;
+        record.version = "2.0";
+        QString error;
+        const auto save = [&] {
+            return name == "journal" ? journal.write(disk + "/journal", &error) : record.write(disk, &error);
+        };
+        QVERIFY2(save(), qPrintable(error));
+        QFile saved(disk + "/" + name);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray old = saved.readAll();
+        saved.close();
+        mounted.fill();
+
+        // More than a page of the disk, less than Qt's write buffer: the failure shows only
+        // when the last bytes are written out.
+        for (int file = 0; file < 100; ++file)
+            journal.files.append({QString("sub/file%1.txt").arg(file), true});
+        record.reason = QString(6000, 'r');
+        QVERIFY(!save());
+        QVERIFY2(error.contains("No space left on device"), qPrintable(error));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), old);
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", name}));
     }
 };
 

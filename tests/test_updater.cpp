@@ -224,12 +224,13 @@ private slots:
         UpdateScene scene;
         const QMap<QString, QByteArray> playerFiles{{"settings.xml", "<SETTINGS><login>player</login></SETTINGS>"},
                                                     {"LOG.txt", "the player's log"},
+                                                    {"LOG.old.txt", "the player's log of the run before"},
                                                     {"news.png", "the player's banner"},
                                                     {"user.key", "the player's key"}};
         for (auto it = playerFiles.cbegin(); it != playerFiles.cend(); ++it)
             QVERIFY(writeFile(scene.launcher + '/' + it.key(), it.value()));
         QVector<ZipEntry> entries = scene.goodUpdate();
-        for (const char *name : {"settings.xml", "LOG.txt", "news.png", "user.key", "Portable", "launcherUpdate.journal"})
+        for (const char *name : {"settings.xml", "LOG.txt", "LOG.old.txt", "news.png", "user.key", "Portable", "launcherUpdate.journal"})
             entries.append(ZipEntry{name, QByteArray("the operator's ") + name});
         QVERIFY(writeZip(scene.archive(), entries));
         // The tool refuses to sign it, naming the files.

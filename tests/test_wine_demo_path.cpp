@@ -155,6 +155,8 @@ class TestWineDemoPath : public QObject
     QString serverData = root.filePath("server");
     QString serverUrl;
     QString player = root.filePath("player/launcher");
+    // The launcher's main window, once windowOrigin() has found it.
+    uint32_t mainWindow = 0;
     QString playerLog = player + "/LOG.txt";
     QString updated = root.filePath("update/launcher");
     QString updatedLog = updated + "/LOG.txt";
@@ -224,14 +226,23 @@ class TestWineDemoPath : public QObject
     // Of the X windows Wine made for the process, the main window is the largest; it opens
     // centred on the screen. On a loaded machine Wine may still be moving it when it first
     // shows, so the place counts once it is the full size and has stayed put for a while.
+    // With no window manager to give it, the keyboard goes to the window the pointer is in
+    // only by chance: the test hands it over, as a window manager would on a click.
+    bool giveKeyboardToMainWindow()
+    {
+        return QProcess::execute("xdotool", {"windowfocus", "--sync", QString::number(mainWindow)}) == 0;
+    }
+
     QPoint windowOrigin(qint64 pid)
     {
-        const auto mainGeometry = [pid] {
+        const auto mainGeometry = [this, pid] {
             QRect main;
             for (uint32_t window : X11Windows::ofProcess(pid)) {
                 const QRect geometry = X11Windows::geometry(window);
-                if (geometry.width() * geometry.height() > main.width() * main.height())
+                if (geometry.width() * geometry.height() > main.width() * main.height()) {
                     main = geometry;
+                    mainWindow = window;
+                }
             }
             return main;
         };
@@ -369,6 +380,7 @@ private slots:
 
         phase.restart();
         const QPoint origin = windowOrigin(launcher.processId());
+        QVERIFY(giveKeyboardToMainWindow());
         QVERIFY(clickAt(origin + emailField));
         QVERIFY(typeText(account));
         QVERIFY(clickAt(origin + passwordField));

@@ -21,7 +21,7 @@ tavrix_test(test_signupdate)
 # OpenSSL's own one-call check is what the updater's streamed check is compared with.
 target_link_libraries(test_signupdate PRIVATE tavrix_updatetestsupport OpenSSL::Crypto)
 
-tavrix_test(test_updateinstall)
+tavrix_test(test_updateinstall support/diskofitsown.cpp support/diskofitsown.h)
 target_link_libraries(test_updateinstall PRIVATE tavrix_updatetestsupport)
 
 # Replacing files that are in use: a running program, a file held open.

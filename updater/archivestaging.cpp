@@ -134,7 +134,9 @@ UpdateOutcome extractEntry(QuaZip &zip, const Entry &entry, const QDir &staging)
     source.close();
     if (readFailed || source.getZipError() != UNZ_OK)
         return failure(UpdateError::DamagedArchive, QStringLiteral("corrupt entry ") + entry.path);
-    if (!output.commit())
+    // Qt's commit can take an entry whose last bytes never reached the disk: they are flushed
+    // and checked first.
+    if (!output.flush() || !output.commit())
         return failure(UpdateError::WriteFailed, target + QStringLiteral(": ") + output.errorString());
     if (!QFile::setPermissions(target, entry.permissions))
         return failure(UpdateError::WriteFailed, QStringLiteral("cannot set permissions of ") + target);

@@ -210,14 +210,21 @@ bool readGameSettings(QIODevice &file, GameSettings &values)
     QXmlStreamReader reader(&file);
     // The first element of a name counts, as it is the one a save writes.
     QSet<QString> loaded;
+    int depth = 0;
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
             continue;
+        if (++depth > gameSettingsNestingLimit)
+            break;
         const Row *row = loadedRow(reader.name());
         if (!row)
             continue;
         // An element with child elements is an error and ends the reading.
         const QString text = reader.readElementText();
+        --depth;
         if (reader.hasError())
             break;
         if (loaded.contains(row->element))

@@ -41,9 +41,15 @@ struct GameSettings
     int anisotropyRoad = 0;            // af_road: as af_world
 };
 
+// The game's own file nests 4 levels (Settings, UI, Audio, AudioOptions). Deeper nesting is
+// taken as an XML error: it keeps the document's recursive walks to a few kilobytes of stack
+// (60,000 levels overflow 8 MiB) and a save's indentation within 64 blanks a line.
+constexpr int gameSettingsNestingLimit = 64;
+
 // Loads every known element that occurs, up to the end of the document or its first XML
-// error; values whose element does not occur keep what they held. Returns whether the
-// file holds visualtreatment, the sign that the game has written the detailed settings.
+// error (nesting beyond the limit is one); values whose element does not occur keep what
+// they held. Returns whether the file holds visualtreatment, the sign that the game has
+// written the detailed settings.
 bool readGameSettings(QIODevice &file, GameSettings &values);
 
 // Puts the values into the first element of each name in document order, as its text beside

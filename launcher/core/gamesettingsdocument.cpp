@@ -1,11 +1,15 @@
 #include "gamesettingsdocument.h"
 
+#include "gamesettings.h"
+
 #include <QDataStream>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QTextStream>
 #include <QXmlStreamReader>
+
+#include <vector>
 
 namespace {
 
@@ -29,10 +33,18 @@ QString declaration(const QXmlStreamReader &reader)
 }
 
 // QDomDocument's own parser drops text that is only blanks and cuts character references
-// above U+FFFF to 16 bits; this one keeps both.
+// above U+FFFF to 16 bits; this one keeps both. An element joins its parent only once it is
+// complete: appending into a node in the tree walks up to the document, which would make
+// deep files quadratic.
 bool build(QXmlStreamReader &reader, QDomDocument &dom)
 {
-    QDomNode parent = dom;
+    std::vector<QDomElement> open;
+    const auto append = [&](const QDomNode &node) {
+        if (open.empty())
+            dom.appendChild(node);
+        else
+            open.back().appendChild(node);
+    };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
@@ -43,29 +55,33 @@ bool build(QXmlStreamReader &reader, QDomDocument &dom)
         case QXmlStreamReader::EntityReference:
             return false;
         case QXmlStreamReader::StartElement: {
+            if (open.size() == std::size_t(gameSettingsNestingLimit))
+                return false;
             QDomElement element = dom.createElement(reader.qualifiedName().toString());
             for (const QXmlStreamAttribute &attribute : reader.attributes())
                 element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-            parent = parent.appendChild(element);
+            open.push_back(element);
             break;
         }
-        case QXmlStreamReader::EndElement:
-            parent = parent.parentNode();
+        case QXmlStreamReader::EndElement: {
+            const QDomElement element = open.back();
+            open.pop_back();
+            append(element);
             break;
+        }
         case QXmlStreamReader::Characters:
             // Blanks outside the root element are no content.
-            if (!parent.isDocument()) {
+            if (!open.empty()) {
                 const QString text = reader.text().toString();
-                parent.appendChild(reader.isCDATA() ? QDomNode(dom.createCDATASection(text))
-                                                    : QDomNode(dom.createTextNode(text)));
+                append(reader.isCDATA() ? QDomNode(dom.createCDATASection(text)) : QDomNode(dom.createTextNode(text)));
             }
             break;
         case QXmlStreamReader::Comment:
-            parent.appendChild(dom.createComment(reader.text().toString()));
+            append(dom.createComment(reader.text().toString()));
             break;
         case QXmlStreamReader::ProcessingInstruction:
-            parent.appendChild(dom.createProcessingInstruction(reader.processingInstructionTarget().toString(),
-                                                               reader.processingInstructionData().toString()));
+            append(dom.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                   reader.processingInstructionData().toString()));
             break;
         default:
             break;

@@ -18,8 +18,8 @@ struct GameSettingsDocument
     QTextCodec *byteOrderMark = nullptr;
 };
 
-// False when the content is no well-formed document, or declares a document type, which
-// could not be written back as it stands.
+// False when the content is no well-formed document, nests deeper than the limit of the
+// page's reader, or declares a document type, which could not be written back as it stands.
 bool readGameSettingsDocument(const QByteArray &content, GameSettingsDocument &document);
 
 // The document with an indentation of 1 blank per level, in the encoding its declaration

@@ -1,5 +1,6 @@
 #include "gamesettingsfile.h"
 
+#include "atomicsave.h"
 #include "eventlog.h"
 #include "gamesettingsdocument.h"
 #include "gamesettingspath.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 const QString gameSettingsTemplatePath = QStringLiteral(":/resources/UserSettings.xml");
 
@@ -60,15 +60,11 @@ bool repairFromTemplate(QFile &file)
     return true;
 }
 
-// A short write (disk full, file size limit) is not always reported by commit() alone.
-bool replaceContent(const QString &path, const QByteArray &content)
+// A file kept elsewhere and linked into the prefix stays linked: its target is replaced.
+QString savedPath(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(content) != content.size() || !file.flush())
-        file.cancelWriting();
-    return file.commit();
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? path : target;
 }
 
 } // namespace
@@ -89,7 +85,7 @@ GameSettingsLoad loadGameSettings(GameSettings &values)
     return {true, gameSettingsRequirement(values.performanceLevel, visualTreatmentLoaded)};
 }
 
-GameSettingsSave saveGameSettings(const GameSettings &values)
+GameSettingsSave saveGameSettings(const GameSettings &values, QString *writeError)
 {
     writeLog(QStringLiteral("on_save_button_clicked()"));
     const QString path = gameSettingsPath();
@@ -113,8 +109,13 @@ GameSettingsSave saveGameSettings(const GameSettings &values)
                                 "back the same; UserSettings.xml is left as it is"));
         return GameSettingsSave::NotWritten;
     }
-    if (!replaceContent(path, *saved)) {
+    const QString error = saveFileAtomically(savedPath(path), *saved);
+    if (!error.isEmpty()) {
         writeLog(QStringLiteral("on_save_button_clicked | Basically, now we lost content of a file"));
+        writeLog(QStringLiteral("on_save_button_clicked | UserSettings.xml cannot be saved (%1); it keeps its "
+                                "previous content").arg(error));
+        if (writeError)
+            *writeError = error;
         return GameSettingsSave::NotWritten;
     }
     return GameSettingsSave::Saved;

@@ -31,5 +31,6 @@ enum class GameSettingsSave {
 
 // Writes the values into the file in the encoding it declares, keeping every other element,
 // attribute and text. The file is replaced only once the new content is completely on disk,
-// and only with content that reads back as the document meant.
-GameSettingsSave saveGameSettings(const GameSettings &values);
+// and only with content that reads back as the document meant. When replacing it failed
+// (a full disk, say), writeError gets why.
+GameSettingsSave saveGameSettings(const GameSettings &values, QString *writeError = nullptr);

@@ -1,11 +1,12 @@
 #include "keptarchive.h"
 
+#include "atomicsave.h"
+#include "eventlog.h"
 #include "resumerecord.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -32,8 +33,10 @@ bool saveKeptArchiveRecord(const QString &archivePath, const QUrl &url)
 {
     const QString path = keptArchiveRecordPath(archivePath);
     QFile::remove(path);
-    QSaveFile record(path);
-    return record.open(QIODevice::WriteOnly) && record.write(recordOf(archivePath, url)) > 0 && record.commit();
+    const QString error = saveFileAtomically(path, recordOf(archivePath, url));
+    if (!error.isEmpty())
+        writeLog(QStringLiteral("Base game !! Couldn't save the record of the kept archive %1: %2").arg(path, error));
+    return error.isEmpty();
 }
 
 bool isKeptArchive(const QString &archivePath, const QUrl &url)

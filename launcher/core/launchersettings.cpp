@@ -1,12 +1,12 @@
 #include "launchersettings.h"
 
+#include "atomicsave.h"
 #include "eventlog.h"
 #include "launcherfolders.h"
 #include "userprotection.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -168,14 +168,8 @@ void writeSettingsLauncher()
     if (QFile::exists(settingsPath))
         QFile::setPermissions(settingsPath, QFile::permissions(settingsPath) | QFileDevice::WriteUser);
 
-    // Written beside the old file and renamed over it, so a failed write keeps the old settings.
-    QSaveFile file(settingsPath);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        writeLog(QStringLiteral("Settings !! Couldn't write settings.xml"));
-        return;
-    }
-    QXmlStreamWriter writer(&file);
+    QByteArray contents;
+    QXmlStreamWriter writer(&contents);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
     writer.writeStartDocument();
@@ -184,6 +178,8 @@ void writeSettingsLauncher()
         writer.writeTextElement(it.key(), it.key() == passKey ? passForFile(it.value()) : it.value());
     // Ending the root element without ending the document leaves no line end after it.
     writer.writeEndElement();
-    if (writer.hasError() || !file.commit())
-        writeLog(QStringLiteral("Settings !! Couldn't write settings.xml"));
+    // A failed save keeps the old settings whole; one while reading is told again after the
+    // log's reset.
+    if (!saveFileAtomically(settingsPath, contents).isEmpty())
+        logNote(QStringLiteral("Settings !! Couldn't write settings.xml"));
 }

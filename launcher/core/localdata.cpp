@@ -3,10 +3,13 @@
 #include "buildsettings.h"
 #include "desktop.h"
 #include "eventlog.h"
+#include "launcherfolders.h"
 #include "launchersettings.h"
 #include "weblink.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QXmlStreamReader>
 
@@ -68,7 +71,7 @@ bool LocalData::askYesNo(const QString &text, Desktop::DefaultAnswer defaultAnsw
 void LocalData::resetLog()
 {
     if (!resetLogFile())
-        showMessage(QStringLiteral("cannot_reset_the_log_file_msg"));
+        showMessage(tr("cannot_reset_the_log_file_msg").arg(QDir::toNativeSeparators(QFileInfo(logFilePath()).path())));
     // Reading the settings came before the reset; what it found is told again.
     for (const QString &line : takeSettingsReadingNotes())
         writeLog(line);

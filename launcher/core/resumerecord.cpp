@@ -1,10 +1,12 @@
 #include "resumerecord.h"
 
+#include "atomicsave.h"
+#include "eventlog.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QList>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -76,8 +78,9 @@ bool saveResumeRecord(const QString &partialPath, const QUrl &url, const FileVer
     QFile::remove(path);
     if (!version.isKnown())
         return true;
-    QSaveFile record(path);
-    return record.open(QIODevice::WriteOnly)
-           && record.write(recordMark + "\naddress " + addressDigest(url) + '\n' + version.header + ' ' + version.value + '\n') > 0
-           && record.commit();
+    const QString error = saveFileAtomically(
+        path, recordMark + "\naddress " + addressDigest(url) + '\n' + version.header + ' ' + version.value + '\n');
+    if (!error.isEmpty())
+        writeLog(QStringLiteral("Download !! Couldn't save the resume record %1: %2").arg(path, error));
+    return error.isEmpty();
 }

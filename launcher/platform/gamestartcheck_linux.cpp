@@ -1,5 +1,6 @@
 #include "gamestartcheck.h"
 
+#include "atomicsave.h"
 #include "eventlog.h"
 #include "gamewindow_wine.h"
 #include "launcherfolders.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -73,9 +73,7 @@ void rememberCheck(const QByteArray &key)
     if (!makeLauncherFolders().isEmpty())
         return;
     // Only a speed-up: a check that cannot be remembered runs again at the next PLAY.
-    QSaveFile file(rememberedChecksPath());
-    if (file.open(QIODevice::WriteOnly) && file.write(keys.join('\n') + '\n') > 0 && file.flush())
-        file.commit();
+    saveFileAtomically(rememberedChecksPath(), keys.join('\n') + '\n');
 }
 
 // What Wine said, as the player and the log are shown it.

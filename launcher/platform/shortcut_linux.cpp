@@ -1,10 +1,10 @@
 #include "shortcut.h"
 
+#include "atomicsave.h"
 #include "launcherfolders.h"
 #include "programnames.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -25,10 +25,7 @@ QString portableIconPath()
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
         return path;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return QString();
-    return path;
+    return saveFileAtomically(path, content).isEmpty() ? path : QString();
 }
 
 QString iconValue()
@@ -77,13 +74,10 @@ void writeShortcut(const QString &launcherFolder, const QString &linkFolder)
     const QString icon = iconValue();
     if (!icon.isEmpty())
         entry += QStringLiteral("Icon=%1\n").arg(escapeValue(icon));
-    QSaveFile file(shortcutPath(linkFolder));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(entry.toUtf8());
-    if (!file.commit())
+    const QString path = shortcutPath(linkFolder);
+    if (!saveFileAtomically(path, entry.toUtf8()).isEmpty())
         return;
     // Desktops start only entries that are marked executable.
-    QFile::setPermissions(file.fileName(), QFile::permissions(file.fileName()) | QFileDevice::ExeOwner
-                                               | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser
+                                    | QFileDevice::ExeGroup | QFileDevice::ExeOther);
 }

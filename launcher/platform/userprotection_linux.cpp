@@ -1,5 +1,7 @@
 #include "userprotection.h"
 
+#include "atomicsave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +70,8 @@ bool syncFolder(const QByteArray &folder)
 // damaged one is replaced. False when the key was not stored.
 bool storeKey(const QByteArray &key, const QByteArray &folder, KeyState state)
 {
+    if (state == KeyState::Damaged)
+        return saveFileAtomically(keyFilePath(), key, SavedFileAccess::OwnerOnly).isEmpty();
     const QByteArray path = QFile::encodeName(keyFilePath());
     QByteArray temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
@@ -76,13 +80,11 @@ bool storeKey(const QByteArray &key, const QByteArray &folder, KeyState state)
     const bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
     ::close(fd);
     bool stored = false;
-    if (written && state == KeyState::Missing) {
+    if (written) {
         stored = ::link(temporary.constData(), path.constData()) == 0;
-        // A file system without hard links still gets the key, by the rename below.
+        // A file system without hard links still gets the key, by a rename.
         if (!stored && errno != EEXIST)
             stored = ::rename(temporary.constData(), path.constData()) == 0;
-    } else if (written) {
-        stored = ::rename(temporary.constData(), path.constData()) == 0;
     }
     ::unlink(temporary.constData());
     return stored && syncFolder(folder);

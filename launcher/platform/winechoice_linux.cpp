@@ -1,11 +1,11 @@
 #include "winechoice_linux.h"
 
+#include "atomicsave.h"
 #include "launcherfolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -93,20 +93,9 @@ bool saveWineChoice(const WineChoice &choice, QString &error)
         error = problem;
         return false;
     }
-    QSaveFile file(wineChoiceFilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    file.write(programKey + choice.program.toUtf8() + '\n');
-    file.write(prefixKey + (choice.ownPrefix ? ownPrefixValue : usualPrefixValue) + '\n');
-    // A write that failed inside commit() must not count as saved.
-    if (!file.flush() || !file.commit()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    error = saveFileAtomically(wineChoiceFilePath(), programKey + choice.program.toUtf8() + '\n' + prefixKey
+                                                         + (choice.ownPrefix ? ownPrefixValue : usualPrefixValue) + '\n');
+    return error.isEmpty();
 }
 
 QList<WineBuild> foundWineBuilds()

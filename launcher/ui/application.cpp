@@ -2,7 +2,6 @@
 
 #include "eventlog.h"
 #include "systemlanguage.h"
-#include "windowfocus.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -117,14 +116,11 @@ void Application::bringWindowToFront()
         window->show();
         window->raise();
         window->activateWindow();
-        QWidget *focused = window;
         // A question the window waits for stays above it.
         if (QWidget *modal = activeModalWidget()) {
             modal->raise();
             modal->activateWindow();
-            focused = modal;
         }
-        giveKeyboardTo(focused->winId());
         writeLog(QStringLiteral("Init ## Another start of the launcher brought this window to the front."));
         return;
     }

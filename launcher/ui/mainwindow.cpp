@@ -42,6 +42,7 @@ MainWindow::MainWindow(Desktop *desktop, QWidget *parent)
         desktop = ownDesktop.get();
     }
     localData = new LocalData(desktop);
+    installStartCatalogue();
     localData->resetLog();
     connect(localData, &LocalData::downloading, this, &MainWindow::on_changeStatusFilesChecker);
     connect(localData, &LocalData::progressChanged, this, &MainWindow::showLaunchProgress);

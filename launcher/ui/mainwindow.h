@@ -131,6 +131,7 @@ private:
     void refreshWindowTitle();
     void refreshDynamicTexts();
     void changeQtLanguage(const QString &code);
+    void installStartCatalogue();
     void showGamePath();
     void openWebLink(const QString &link);
     void recoverPassword();

@@ -2,8 +2,11 @@
 #include "ui_mainwindow.h"
 
 #include "gamesettingsfile.h"
+#include "gamesettingspath.h"
+#include "localdata.h"
 #include "stylemarking.h"
 
+#include <QDir>
 
 void MainWindow::on_gs_button_clicked()
 {
@@ -25,9 +28,13 @@ void MainWindow::on_gs_button_clicked()
 
 void MainWindow::on_save_button_clicked()
 {
-    const GameSettingsSave result = saveGameSettings(gameSettingsOnPage());
+    QString writeError;
+    const GameSettingsSave result = saveGameSettings(gameSettingsOnPage(), &writeError);
     if (result == GameSettingsSave::Saved || result == GameSettingsSave::Missing)
         on_gs_button_clicked();
+    else if (!writeError.isEmpty())
+        localData->showMessage(
+            tr("game_settings_not_saved").arg(QDir::toNativeSeparators(gameSettingsPath()), writeError));
 }
 
 GameSettings MainWindow::gameSettingsOnPage() const

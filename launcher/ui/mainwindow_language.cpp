@@ -33,6 +33,17 @@ void MainWindow::changeQtLanguage(const QString &code)
     QCoreApplication::installTranslator(qtTranslator);
 }
 
+// Before the window is built, so that a box of the start-up (the log's reset) already speaks
+// the player's language; changeLanguage() takes over once the form is there.
+void MainWindow::installStartCatalogue()
+{
+    translator = new QTranslator(this);
+    const QString code = getSettingsLauncher(QStringLiteral("language"));
+    if (!translator->load(cataloguePrefix + (code.isEmpty() ? systemLanguage() : code)))
+        translator->load(cataloguePrefix + QStringLiteral("ru"));
+    QCoreApplication::installTranslator(translator);
+}
+
 void MainWindow::changeLanguage(const QString &code, bool save)
 {
     writeLog(QStringLiteral("changeLanguage | set language '%1'").arg(code));

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "atomicsave.h"
 #include "bannerpicture.h"
 #include "eventlog.h"
 #include "eventnesting.h"
@@ -87,15 +88,14 @@ void MainWindow::onChangeNewsImage()
     }
     if (!newsFileIsOwnFile())
         return;
-    QFile file(newsFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        writeLog(QStringLiteral("Info !! failed to save the image banner file: ") + file.errorString());
-        return;
-    }
-    file.write(picture);
-    file.close();
     newsDownloader->deleteLater();
     newsDownloader = nullptr;
+    // A banner that cannot be saved whole leaves the old one shown and on the disk.
+    const QString error = saveFileAtomically(newsFilePath(), picture);
+    if (!error.isEmpty()) {
+        writeLog(QStringLiteral("Info !! failed to save the image banner file: ") + error);
+        return;
+    }
     // The style sheet is set anew so the label loads the new picture.
     ui->News_content->setStyleSheet(QString());
     ui->News_content->setStyleSheet(newsStyle());

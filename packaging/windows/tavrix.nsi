@@ -266,6 +266,7 @@ Section "Uninstall"
     ${EndIf}
     Delete "$INSTDIR\settings.xml"
     Delete "$INSTDIR\LOG.txt"
+    Delete "$INSTDIR\LOG.old.txt"
     Delete "$INSTDIR\news.png"
     Delete "$INSTDIR\user.key"
     Delete "$INSTDIR\portable"

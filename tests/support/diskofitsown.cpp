@@ -26,3 +26,13 @@ DiskOfItsOwn::~DiskOfItsOwn()
         ::umount2(path.constData(), MNT_DETACH);
 #endif
 }
+
+void DiskOfItsOwn::fill() const
+{
+    QFile filler(QFile::decodeName(path) + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray chunk(4096, 'f');
+    while (filler.write(chunk) == chunk.size() && filler.flush()) {
+    }
+}

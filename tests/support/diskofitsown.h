@@ -14,6 +14,9 @@ public:
     DiskOfItsOwn(const DiskOfItsOwn &) = delete;
     DiskOfItsOwn &operator=(const DiskOfItsOwn &) = delete;
 
+    // Takes every byte still free with a file named "filler", so the next new file cannot grow.
+    void fill() const;
+
     bool mounted = false;
 
 private:

@@ -15,8 +15,9 @@ public:
     ~FakeGameProcess();
 
     static QStringList standardArguments();
-    // Polls for the game's visible window, up to timeoutMs; 0 when none came.
-    uint32_t waitForWindow(int timeoutMs = 15000);
+    // Polls for the game's visible window while the game runs; 0 when it ended first or none
+    // came in timeoutMs, a bound that only a game that hangs meets.
+    uint32_t waitForWindow(int timeoutMs = 120000);
     void kill();
     // What the game printed, with its state, for failure messages.
     QByteArray report() const;

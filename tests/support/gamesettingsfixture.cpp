@@ -138,6 +138,21 @@ QByteArray leaf(const QString &name, const QString &text)
     return "        <" + name.toUtf8() + " Type=\"int\">" + text.toUtf8() + "</" + name.toUtf8() + ">\r\n";
 }
 
+QByteArray nestedSettingsFile(int levels)
+{
+    return settingsFile(leaf("brightness", "52") + "        <Nested>" + QByteArray("<n>").repeated(levels)
+                        + QByteArray("</n>").repeated(levels) + "</Nested>\r\n" + leaf("screenwidth", "800"));
+}
+
+void fillTheDisk(const QString &folder)
+{
+    QFile filler(folder + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+}
+
 const QVector<DetailedRow> detailedRows = {
     {"visualtreatment", "1", "visualTreatment", "false", "0"},
     {"globaldetaillevel", "3", "globalDetailLevel", "1", "1"},

@@ -30,6 +30,11 @@ QString streamText(const QByteArray &content, const QString &name);
 QByteArray settingsFile(const QByteArray &videoConfig, const QByteArray &language = "EN",
                         const QByteArray &audioModeAttribute = "1");
 QByteArray leaf(const QString &name, const QString &text);
+// A settings file with brightness 52, then, in an element the launcher does not know, levels
+// elements nested one in the other (the deepest stands levels + 3 deep), then screenwidth 800.
+QByteArray nestedSettingsFile(int levels);
+// Writes into a filler file until the disk the folder lies on has no room left.
+void fillTheDisk(const QString &folder);
 
 // The detailed elements with a file text, the page field it loads into, a changed page
 // value and the text that value saves as.

@@ -1,12 +1,12 @@
 // manifest: writes the file manifest that launchers verify a game folder against.
 
+#include "atomicsave.h"
 #include "buildsettings.h"
 #include "gamefolderscan.h"
 #include "manifestwriter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -66,10 +66,9 @@ int main(int argc, char *argv[])
     if (!scan.error.isEmpty())
         return fail(scan.error);
 
-    QSaveFile output(arguments.at(1));
-    if (!output.open(QIODevice::WriteOnly) || output.write(writeManifest(scan.entries, signature, key)) < 0
-        || !output.commit())
-        return fail(QStringLiteral("cannot write '%1': %2").arg(arguments.at(1), output.errorString()));
+    const QString error = saveFileAtomically(arguments.at(1), writeManifest(scan.entries, signature, key));
+    if (!error.isEmpty())
+        return fail(QStringLiteral("cannot write '%1': %2").arg(arguments.at(1), error));
 
     QTextStream(stdout) << "manifest: " << scan.entries.size() << " records written to " << arguments.at(1) << '\n';
     return 0;

@@ -4,7 +4,7 @@
 
 bool isLauncherUserFile(const QString &relativePath)
 {
-    static const QStringList names{QStringLiteral("settings.xml"),  QStringLiteral("LOG.txt"),
+    static const QStringList names{QStringLiteral("settings.xml"),  QStringLiteral("LOG.txt"), QStringLiteral("LOG.old.txt"),
                                    QStringLiteral("news.png"),      QStringLiteral("user.key"),
                                    QStringLiteral("portable"),      QStringLiteral("UpdaterLOG.txt"),
                                    QStringLiteral("launcherFiles.txt")};

@@ -1,10 +1,11 @@
 #include "replacementjournal.h"
 
+#include "atomicsave.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -40,11 +41,10 @@ bool ReplacementJournal::write(const QString &journalPath, QString *error) const
                               {QStringLiteral("version"), version},
                               {QStringLiteral("folders"), folderList},
                               {QStringLiteral("files"), fileList}};
-    QSaveFile output(journalPath);
-    const QByteArray text = QJsonDocument(journal).toJson();
-    if (output.open(QIODevice::WriteOnly) && output.write(text) == text.size() && output.commit())
+    const QString failure = saveFileAtomically(journalPath, QJsonDocument(journal).toJson());
+    if (failure.isEmpty())
         return true;
-    *error = journalPath + QStringLiteral(": ") + output.errorString();
+    *error = journalPath + QStringLiteral(": ") + failure;
     return false;
 }
 

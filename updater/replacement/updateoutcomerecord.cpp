@@ -1,12 +1,13 @@
 #include "updateoutcomerecord.h"
 #include "updatefolder.h"
 
+#include "atomicsave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -52,11 +53,11 @@ bool UpdateOutcomeRecord::write(const QString &launcherFolder, QString *error) c
                              {QStringLiteral("result"), resultName()},
                              {QStringLiteral("reason"), reason},
                              {QStringLiteral("reported"), reported}};
-    const QByteArray text = QJsonDocument(object).toJson();
-    QSaveFile file(path(launcherFolder));
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+    const QString recordPath = path(launcherFolder);
+    const QString failure = saveFileAtomically(recordPath, QJsonDocument(object).toJson());
+    if (failure.isEmpty())
         return true;
-    *error = file.fileName() + QStringLiteral(": ") + file.errorString();
+    *error = recordPath + QStringLiteral(": ") + failure;
     return false;
 }
 

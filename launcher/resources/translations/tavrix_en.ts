@@ -54,6 +54,11 @@ Try again in a few minutes. If it keeps happening, tell the server's staff and s
 Free up some space on this disk and try again.</translation>
     </message>
     <message>
+        <source>cannot_reset_the_log_file_msg</source>
+        <translation>The launcher cannot write its log LOG.txt in %1.
+Make sure this folder can be written (it is not read-only and LOG.txt there is a file), then start the launcher again.</translation>
+    </message>
+    <message>
         <source>open_rules</source>
         <translation>Open the rules.</translation>
     </message>
@@ -633,6 +638,11 @@ Choose the game's own prefix in the launcher settings, or make this prefix anew,
     <message>
         <source>save_description</source>
         <translation>Saves the game settings (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>game_settings_not_saved</source>
+        <translation>The game settings could not be saved in %1: %2
+The file keeps its previous settings and the page keeps your changes. Free up space on that disk or make the file writable, then save again.</translation>
     </message>
     <message>
         <source>play_description</source>

@@ -54,6 +54,11 @@
 Освободите место на этом диске и попробуйте снова.</translation>
     </message>
     <message>
+        <source>cannot_reset_the_log_file_msg</source>
+        <translation>Лаунчер не может записать свой журнал LOG.txt в папке %1.
+Проверьте, что в эту папку можно записывать (она не только для чтения, а LOG.txt в ней является файлом), и запустите лаунчер снова.</translation>
+    </message>
+    <message>
         <source>open_rules</source>
         <translation>Открыть правила.</translation>
     </message>
@@ -633,6 +638,11 @@ Arch: включите репозиторий [multilib] в /etc/pacman.conf, з
     <message>
         <source>save_description</source>
         <translation>Сохраняет настройки игры (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>game_settings_not_saved</source>
+        <translation>Не удалось сохранить настройки игры в %1: %2
+В файле остались прежние настройки, а на странице — ваши изменения. Освободите место на этом диске или разрешите запись в файл, затем сохраните снова.</translation>
     </message>
     <message>
         <source>play_description</source>
